@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+#include <stop_token>
+#include <string>
+
+#include "core/text.h"
+
+namespace lumora {
+
+/// The outcome of one page read as the monitors see it.
+struct PageRead {
+    Bytes body;           // empty on failure; the bytes so far when a read broke off
+    bool ok = false;      // the transfer completed (whatever the HTTP status)
+    int status = 0;       // HTTP status of the final response, 0 if none
+    std::string failure;  // plain words when !ok ("refused", "timed out", ...)
+};
+
+/// Reads one page; must return promptly once stop is requested.
+using PageReader = std::function<PageRead(const std::string& address, std::stop_token stop)>;
+
+}  // namespace lumora
