@@ -1,5 +1,7 @@
 #include "core/charset.h"
 
+#include "core/gbk_converter.h"
+
 #include <memory>
 
 #include <unicode/normalizer2.h>
@@ -31,7 +33,7 @@ UConverter* GbkConverter() {
         }
         return std::unique_ptr<UConverter, ConverterCloser>(opened);
     }();
-    ucnv_reset(converter.get());
+    if (converter) ucnv_reset(converter.get());
     return converter.get();
 }
 

@@ -11,6 +11,7 @@
 #include <unicode/uregex.h>
 
 #include "core/charset.h"
+#include "core/gbk_converter.h"
 #include "core/script_pattern.h"
 #include "core/text_ops.h"
 
@@ -53,24 +54,6 @@ constexpr std::int32_t kStackBytes = 8 * 1024 * 1024;
 struct RegexCloser {
     void operator()(URegularExpression* regex) const { uregex_close(regex); }
 };
-struct ConverterCloser {
-    void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-
-UConverter* GbkConverter() {
-    thread_local std::unique_ptr<UConverter, ConverterCloser> converter = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        UConverter* opened = ucnv_open("windows-936", &status);
-        if (U_FAILURE(status)) {
-            status = U_ZERO_ERROR;
-            opened = ucnv_open("GBK", &status);
-        }
-        return std::unique_ptr<UConverter, ConverterCloser>(U_SUCCESS(status) ? opened : nullptr);
-    }();
-    if (converter) ucnv_reset(converter.get());
-    return converter.get();
-}
-
 // The subject as UTF-16 with, for every code unit, the offset of the GBK byte
 // its character starts at (one entry more for the end). Results are cut from
 // the GBK bytes through this map, so nothing is converted back per match.
@@ -87,7 +70,7 @@ bool IsDoubleByte(unsigned char lead, unsigned char trail) {
 // ASCII maps to itself in code page 936 and makes up most of a page: it is
 // copied here, and only the runs of other bytes go through the converter.
 bool ConvertSubject(std::string_view gbk, Utf16Subject& out) {
-    UConverter* converter = GbkConverter();
+    UConverter* converter = detail::GbkConverter();
     if (!converter) return false;
     const std::size_t size = gbk.size();
     out.units.assign(size, u'\0');  // a GBK run never gives more units than bytes

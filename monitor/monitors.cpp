@@ -137,9 +137,9 @@ void Monitors::SetUpMonitorGrids() {
 }
 
 void Monitors::StartMonitor(int number) {
-    const SlotDescriptor* descriptor = FindSlot(number);
-    if (!descriptor) return;
-    Slot& slot = *m_slots[static_cast<std::size_t>(number - 1)];
+    Slot* found = SlotOf(number);
+    if (!found) return;
+    Slot& slot = *found;
     if (!IsChecked(slot.startButton)) return;
     ReapFinished();
     std::lock_guard gate(slot.writeGate);
@@ -156,8 +156,9 @@ void Monitors::StartMonitor(int number) {
 }
 
 void Monitors::StopMonitor(int number) {
-    if (!FindSlot(number)) return;
-    Slot& slot = *m_slots[static_cast<std::size_t>(number - 1)];
+    Slot* found = SlotOf(number);
+    if (!found) return;
+    Slot& slot = *found;
     Retired stopped;
     {
         std::lock_guard gate(slot.writeGate);
@@ -178,11 +179,16 @@ void Monitors::StopAll() {
 }
 
 bool Monitors::IsRunning(int number) const {
-    if (!FindSlot(number)) return false;
-    Slot& slot = *m_slots[static_cast<std::size_t>(number - 1)];
+    Slot* found = SlotOf(number);
+    if (!found) return false;
+    Slot& slot = *found;
     std::lock_guard gate(slot.writeGate);
     return slot.worker.joinable() && !slot.worker.get_stop_token().stop_requested() && slot.workerFinished &&
            !slot.workerFinished->load();
+}
+
+Monitors::Slot* Monitors::SlotOf(int number) const {
+    return FindSlot(number) ? m_slots[static_cast<std::size_t>(number - 1)].get() : nullptr;
 }
 
 Grid& Monitors::GridOf(int number) const { return m_slots.at(static_cast<std::size_t>(number - 1))->grid; }
@@ -207,10 +213,10 @@ void Monitors::ReapFinished() {
 }
 
 void Monitors::RunMonitor(int number, std::stop_token stop) {
-    const SlotDescriptor* descriptor = FindSlot(number);
-    if (!descriptor) return;
-    Slot& slot = *m_slots[static_cast<std::size_t>(number - 1)];
-    const Site site = descriptor->site;
+    Slot* found = SlotOf(number);
+    if (!found) return;
+    Slot& slot = *found;
+    const Site site = slot.descriptor.site;
     const std::string& base = m_settings.Base(site);
 
     std::vector<PostRecord> posts;
@@ -371,22 +377,25 @@ void Monitors::RefreshMarks(Slot& slot, int rows) {
 }
 
 SlotHealth Monitors::HealthOf(int number) const {
-    if (!FindSlot(number)) return {};
-    Slot& slot = *m_slots[static_cast<std::size_t>(number - 1)];
+    Slot* found = SlotOf(number);
+    if (!found) return {};
+    Slot& slot = *found;
     std::lock_guard state(slot.stateMutex);
     return slot.health;
 }
 
 std::size_t Monitors::UnacknowledgedCount(int number) const {
-    if (!FindSlot(number)) return 0;
-    Slot& slot = *m_slots[static_cast<std::size_t>(number - 1)];
+    Slot* found = SlotOf(number);
+    if (!found) return 0;
+    Slot& slot = *found;
     std::lock_guard state(slot.stateMutex);
     return slot.unacknowledged.size();
 }
 
 void Monitors::AcknowledgeNewPosts(int number) {
-    if (!FindSlot(number)) return;
-    Slot& slot = *m_slots[static_cast<std::size_t>(number - 1)];
+    Slot* found = SlotOf(number);
+    if (!found) return;
+    Slot& slot = *found;
     std::lock_guard gate(slot.writeGate);
     {
         std::lock_guard state(slot.stateMutex);
@@ -396,8 +405,9 @@ void Monitors::AcknowledgeNewPosts(int number) {
 }
 
 void Monitors::AcknowledgeRow(int number, int row) {
-    if (!FindSlot(number)) return;
-    Slot& slot = *m_slots[static_cast<std::size_t>(number - 1)];
+    Slot* found = SlotOf(number);
+    if (!found) return;
+    Slot& slot = *found;
     std::lock_guard gate(slot.writeGate);
     {
         std::lock_guard state(slot.stateMutex);

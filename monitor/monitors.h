@@ -113,6 +113,8 @@ public:
 
 private:
     struct Slot;
+    /// nullptr for a number outside 1 to 9.
+    Slot* SlotOf(int number) const;
     void RunMonitor(int number, std::stop_token stop);
     /// Marks the rows whose link is still unacknowledged; under the slot's gate.
     void RefreshMarks(Slot& slot, int rows);
