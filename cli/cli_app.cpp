@@ -1,10 +1,18 @@
 #include "cli/cli_app.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
-#include <ctime>
+#include <cstdint>
 #include <mutex>
 #include <ostream>
+#include <set>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -43,12 +51,49 @@ sigset_t StopSignals() {
     return set;
 }
 
-// Waits up to 50 ms for SIGINT or SIGTERM; true when one arrived.
-bool StopSignalArrived() {
-    sigset_t set = StopSignals();
-    timespec slice{0, 50'000'000};
-    return sigtimedwait(&set, nullptr, &slice) > 0;
-}
+// Wakes the watch loop when SIGINT or SIGTERM arrives (a signalfd) or when
+// every worker has run its last cycle (an eventfd). Nothing is polled, so the
+// pauses between cycles cost no CPU.
+class WatchWaker {
+public:
+    WatchWaker() {
+        sigset_t set = StopSignals();
+        m_signals = signalfd(-1, &set, SFD_CLOEXEC);
+        m_ended = eventfd(0, EFD_CLOEXEC);
+    }
+    ~WatchWaker() {
+        if (m_signals >= 0) close(m_signals);
+        if (m_ended >= 0) close(m_ended);
+    }
+    WatchWaker(const WatchWaker&) = delete;
+    WatchWaker& operator=(const WatchWaker&) = delete;
+
+    /// Any thread.
+    void WorkersEnded() {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto written = write(m_ended, &one, sizeof one);
+    }
+
+    /// True when a stop signal arrived, false when the workers ended.
+    bool WaitForStop() {
+        pollfd fds[2] = {{m_signals, POLLIN, 0}, {m_ended, POLLIN, 0}};
+        while (true) {
+            int ready = poll(fds, 2, -1);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) return true;  // cannot wait: stop rather than spin
+            if (fds[0].revents & POLLIN) {
+                signalfd_siginfo info;
+                [[maybe_unused]] auto got = read(m_signals, &info, sizeof info);
+                return true;
+            }
+            if (fds[1].revents & POLLIN) return false;
+        }
+    }
+
+private:
+    int m_signals = -1;
+    int m_ended = -1;
+};
 
 std::string JsonLine(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -82,6 +127,10 @@ int RunWatch(const WatchOptions& watch, const SettingsLoad& load, std::ostream& 
     std::optional<PostHook> hook;
     if (!watch.exec.empty()) hook.emplace(watch.exec);
 
+    WatchWaker waker;
+    // A slot named twice runs one worker.
+    const std::size_t slotCount = std::set<int>(watch.slots.begin(), watch.slots.end()).size();
+    std::atomic<std::size_t> slotsDone{0};
     std::mutex outMutex;
     Monitors::Options options;
     options.reader = HttpPageReader();
@@ -106,9 +155,13 @@ int RunWatch(const WatchOptions& watch, const SettingsLoad& load, std::ostream& 
                            {"LUMORA_CATEGORY", GbkToUtf8(post.category)},
                            {"LUMORA_AUTHOR", GbkToUtf8(post.author)}});
         }
-        std::lock_guard lock(outMutex);
-        err << failures << std::flush;
-        out << lines << std::flush;
+        {
+            std::lock_guard lock(outMutex);
+            err << failures << std::flush;
+            out << lines << std::flush;
+        }
+        // A worker with a cycle count ends after its last cycle's report.
+        if (watch.cycles > 0 && report.cycle == watch.cycles && ++slotsDone == slotCount) waker.WorkersEnded();
     };
 
     Form form;
@@ -120,16 +173,7 @@ int RunWatch(const WatchOptions& watch, const SettingsLoad& load, std::ostream& 
         SetChecked(monitors.StartButtonOf(slot), true);
         monitors.StartMonitor(slot);
     }
-    bool stopSignal = false;
-    while (true) {
-        if (StopSignalArrived()) {
-            stopSignal = true;
-            break;
-        }
-        bool anyRunning = false;
-        for (int slot : watch.slots) anyRunning = anyRunning || monitors.IsRunning(slot);
-        if (!anyRunning) break;
-    }
+    const bool stopSignal = waker.WaitForStop();
     monitors.StopAll();
     // A finite watch lets its hooks finish; a signal ends them with the program.
     if (hook && !stopSignal) hook->Drain();

@@ -298,8 +298,10 @@ TEST_P(HostileServerTest, PlainPageReadEndsInTimeWithADefinedBody) {
     EXPECT_LT(MaxRssKb() - rssBefore, 64 * 1024) << "kB of growth";
     // The peer stopped reading at the cap: far from all of a huge body went out.
     EXPECT_LT(faulty.BytesSent(), std::size_t{32} << 20);
+    // A drip ends on the overall limit, not on a stall; curl's clock may fire
+    // a hair before ours reads the full limit.
     if (c.misbehaviour == Misbehaviour::Drip) {
-        EXPECT_GE(took, FaultLimits().totalTimeout);
+        EXPECT_GE(took, FaultLimits().totalTimeout - std::chrono::milliseconds(100));
     }
 }
 
