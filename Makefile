@@ -9,11 +9,12 @@ PACKAGES = cmake ninja-build g++ pkg-config \
   libicu-dev libboost-regex-dev libcurl4-openssl-dev libtomlplusplus-dev \
   nlohmann-json3-dev libcli11-dev libcpp-httplib-dev \
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-wqy-microhei \
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 \
+  clang libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: deps configure build run test asan tsan bench format clean
+.PHONY: deps configure build run test asan tsan fuzz bench format clean
 
 # Installs only the packages that are missing; refreshes the package lists
 # when there are none, or when the install fails on stale ones.
@@ -56,6 +57,14 @@ tsan:
 	cd build-tsan && $(TSAN_RUN) -L 'monitor|cli|scrape|faults' -E 'Hostile'
 	cd build-tsan && $(TSAN_RUN) -L ui -R Threads
 
+# Every libFuzzer target for FUZZ_SECONDS each from its seed corpus (clang).
+FUZZ_SECONDS ?= 30
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DLUMORA_FUZZ=ON -DLUMORA_BUILD_UI=OFF -DLUMORA_BUILD_TESTS=OFF -DLUMORA_BUILD_BENCH=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	fuzz/run.sh --build build-fuzz --seconds $(FUZZ_SECONDS)
+
 bench: build
 	./bench/run.sh $(BUILD)
 
@@ -63,4 +72,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan build-tsan
+	rm -rf build build-asan build-tsan build-fuzz

@@ -25,6 +25,7 @@
 #include "controls/toolkit.h"
 #include "monitor/http_page_reader.h"
 #include "monitor/monitors.h"
+#include "monitor/seen_links.h"
 #include "tests/support/board_pages.h"
 #include "web/curl_transfer.h"
 
@@ -82,6 +83,7 @@ lumora::Site ForumOf(int board) {
 struct Totals {
     std::mutex mutex;
     std::array<long, lumora::kSlotCount> cycles{};
+    std::array<long, lumora::kSlotCount> newPerSlot{};
     long posts = 0;
     long newPosts = 0;
     long failedReads = 0;
@@ -130,6 +132,7 @@ int main(int argc, char** argv) {
     monitorOptions.onCycle = [&totals](const lumora::CycleReport& report) {
         std::lock_guard lock(totals.mutex);
         ++totals.cycles[static_cast<std::size_t>(report.slot - 1)];
+        totals.newPerSlot[static_cast<std::size_t>(report.slot - 1)] += static_cast<long>(report.newPosts.size());
         totals.posts += report.postsKept;
         totals.newPosts += static_cast<long>(report.newPosts.size());
         totals.failedReads += static_cast<long>(report.failures.size());
@@ -147,7 +150,17 @@ int main(int argc, char** argv) {
                                         "QQ\r\n"};
     const auto started = Clock::now();
     const auto duration = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.minutes * 60));
-    const auto warmUp = std::min<Clock::duration>(60s, duration / 2);
+    // The warm-up lasts a minute and, beyond it, until every slot has met as
+    // many new links as it remembers: until then its seen-links set is still
+    // filling towards its bound, which is growth by design, not a leak.
+    const auto warmUpFloor = std::min<Clock::duration>(60s, duration / 2);
+    auto seenSetsFull = [&totals] {
+        std::lock_guard lock(totals.mutex);
+        return std::all_of(totals.newPerSlot.begin(), totals.newPerSlot.end(), [](long n) {
+            return n >= static_cast<long>(lumora::SeenLinks::kDefaultCapacity);
+        });
+    };
+    bool warm = false;
     const auto sampleEvery = std::chrono::seconds(options.sampleSeconds);
     long swaps = 0;
     double baseline = -1;
@@ -175,7 +188,11 @@ int main(int argc, char** argv) {
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - started).count();
             std::printf("%8lld %10.1f %10ld %10ld\n", static_cast<long long>(seconds), rss, served.load(), cycles);
             std::fflush(stdout);
-            if (now - started >= warmUp) {
+            if (!warm && now - started >= warmUpFloor && seenSetsFull()) {
+                warm = true;
+                std::printf("warm: every slot's seen links are full\n");
+            }
+            if (warm) {
                 if (baseline < 0) baseline = rss;
                 highest = std::max(highest, rss);
             }
@@ -216,6 +233,7 @@ int main(int argc, char** argv) {
                 baseline, highest, growth, options.toleranceMb);
     const bool everySlotRan = std::all_of(totals.cycles.begin(), totals.cycles.end(), [](long n) { return n > 0; });
     if (!everySlotRan) std::printf("FAIL: a slot ran no cycle\n");
+    if (baseline < 0) std::printf("FAIL: the seen-links sets never filled; run longer\n");
     if (baseline >= 0 && growth > options.toleranceMb) std::printf("FAIL: resident memory grew after the warm-up\n");
-    return (everySlotRan && !(baseline >= 0 && growth > options.toleranceMb)) ? 0 : 1;
+    return (everySlotRan && baseline >= 0 && growth <= options.toleranceMb) ? 0 : 1;
 }

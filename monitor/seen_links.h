@@ -12,7 +12,9 @@ namespace lumora {
 /// ago is forgotten. Not thread-safe; its owner locks.
 class SeenLinks {
 public:
-    explicit SeenLinks(std::size_t capacity = 5000) : m_capacity(capacity) {}
+    static constexpr std::size_t kDefaultCapacity = 5000;
+
+    explicit SeenLinks(std::size_t capacity = kDefaultCapacity) : m_capacity(capacity) {}
 
     /// Records link as seen now; true when it had not been seen before.
     bool Insert(const Text& link);

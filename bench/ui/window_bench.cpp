@@ -135,7 +135,14 @@ void BM_NineMonitorsEventLoopStall(benchmark::State& state) {
     state.counters["rss_before_mb"] = before;
     state.counters["peak_rss_mb"] = ResidentMegabytes("VmHWM:");
     state.counters["grid_writes"] = static_cast<double>(writes.load());
-    window->monitors().StopAll();
+    // What the user waits for after "取消监控": the click's handler returning.
+    double worstStopMs = 0;
+    for (int slot = 1; slot <= lumora::kSlotCount; ++slot) {
+        const auto stopStarted = Clock::now();
+        window->monitors().StopMonitor(slot);
+        worstStopMs = std::max(worstStopMs, std::chrono::duration<double, std::milli>(Clock::now() - stopStarted).count());
+    }
+    state.counters["max_stop_ms"] = worstStopMs;
     window.reset();
 }
 BENCHMARK(BM_NineMonitorsEventLoopStall)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
