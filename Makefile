@@ -48,14 +48,17 @@ asan:
 	$(MAKE) test BUILD=build-asan CMAKE_ARGS="-DLUMORA_SANITIZE=address -DLUMORA_BUILD_BENCH=OFF $(CMAKE_ARGS)"
 
 # The threaded tests: every monitor, command-line and source test (they run
-# workers), and the window tests whose names hold "Threads". The hostile-page
-# parse is single-threaded and takes a minute under TSan's instrumentation.
-TSAN_RUN = TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
+# workers), and the window tests that run monitors or sources or carry their
+# writes to the window. The hostile-page parse is single-threaded and takes a
+# minute under TSan's instrumentation. Debian's Qt, ICU and Boost are not
+# instrumented: what they do inside through interceptors (their own new, free
+# and memcpy) is not checked, and tests/tsan.supp names the rest.
+TSAN_RUN = TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1" \
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 tsan:
 	$(MAKE) build BUILD=build-tsan CMAKE_ARGS="-DLUMORA_SANITIZE=thread -DLUMORA_BUILD_BENCH=OFF $(CMAKE_ARGS)"
 	cd build-tsan && $(TSAN_RUN) -L 'monitor|cli|scrape|faults' -E 'Hostile'
-	cd build-tsan && $(TSAN_RUN) -L ui -R Threads
+	cd build-tsan && $(TSAN_RUN) -L ui -R 'MonitorPage|GridView|Tray|Source|Threads'
 
 # Every libFuzzer target for FUZZ_SECONDS each from its seed corpus (clang).
 FUZZ_SECONDS ?= 30

@@ -30,6 +30,9 @@ public:
     ChangeRelay(Control& control, Apply apply, QObject* parent);
     ~ChangeRelay() override;
 
+private slots:
+    void DrainPending();
+
 private:
     struct State;
     static void Drain(const std::shared_ptr<State>& state);

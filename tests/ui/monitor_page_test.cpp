@@ -146,17 +146,21 @@ TEST_F(MonitorPageNoPauseTest, NewKeywordsFilterFromTheNextCycleOn) {
     keywords->Accept();
     EXPECT_EQ(window().keywordList().KeywordText(), kRedPacket + "\r\n");
 
-    // Only odd posts hold 红包: row 2 then shows post 3.
+    // Only odd posts hold 红包: row 2 then shows post 3, and once a whole
+    // cycle has run on the new list no row holds a post without it.
     const BoardPost odd = ExpectedPost(Site::ZhuanKeBa, server.base(), 3);
     ASSERT_TRUE(WaitUntil([&] { return ShownTitle("高级表格2", 1) == OneLine(ToQt(odd.title)); }));
-    window().monitors().StopMonitor(2);
     Grid& grid = window().monitors().GridOf(2);
-    for (int row = 1; row < grid.RowCount(); ++row) {
-        const Text title = GridGetCell(grid, row, 2);
-        if (!title.empty()) {
-            EXPECT_NE(title.find(kRedPacket), Text::npos) << row;
+    auto onlyRedPackets = [&] {
+        for (int row = 1; row < grid.RowCount(); ++row) {
+            const Text title = GridGetCell(grid, row, 2);
+            if (!title.empty() && title.find(kRedPacket) == Text::npos) return false;
         }
-    }
+        return true;
+    };
+    EXPECT_TRUE(WaitUntil(onlyRedPackets));
+    window().monitors().StopMonitor(2);
+    EXPECT_TRUE(onlyRedPackets());
 }
 
 TEST_F(MonitorPageTest, XunBaoGeStopButtonStopsSlotThree) {
