@@ -101,6 +101,7 @@ std::string StringValue(const std::filesystem::path& file, const toml::node& nod
 // which means something else in a pattern.
 Text GbkValue(const std::filesystem::path& file, const toml::node& node, std::string_view key) {
     std::string utf8 = StringValue(file, node, key);
+    if (utf8.find('\0') != std::string::npos) throw SettingsError(file, node.source(), key, "must not hold a NUL character");
     Text gbk = Utf8ToGbk(utf8);
     if (GbkToUtf8(gbk) != utf8) throw SettingsError(file, node.source(), key, "holds a character GBK cannot write");
     return gbk;
