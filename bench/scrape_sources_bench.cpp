@@ -40,7 +40,7 @@ void BM_ForumListDecodeAndMatch(benchmark::State& state) {
     Text page;
     for (int i = 0; i < state.range(0); ++i) page += one;
     for (auto _ : state) {
-        SourceRows rows = MatchRows(DecodeUnicodeEscapes(page), Text(source.pattern));
+        SourceRows rows = MatchRows(DecodeUnicodeEscapes(page), SourcePattern(source));
         benchmark::DoNotOptimize(rows);
         state.counters["rows"] = static_cast<double>(rows.size());
     }

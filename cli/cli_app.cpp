@@ -15,11 +15,12 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include "cli/keyword_args.h"
 #include "cli/post_hook.h"
+#include "cli/row_output.h"
 #include "cli/scrape_command.h"
+#include "cli/try_command.h"
 #include "controls/toolkit.h"
 #include "core/charset.h"
 #include "core/settings.h"
@@ -95,22 +96,6 @@ private:
     int m_ended = -1;
 };
 
-std::string JsonLine(const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-nlohmann::json RowJson(const CycleReport& report, int row, const PostRecord& post) {
-    nlohmann::json json = nlohmann::json::object();
-    json["slot"] = report.slot;
-    json["cycle"] = report.cycle;
-    json["row"] = row;
-    json["category"] = GbkToUtf8(post.category);
-    json["title"] = GbkToUtf8(post.title);
-    json["author"] = GbkToUtf8(post.author);
-    json["link"] = GbkToUtf8(post.link);
-    return json;
-}
-
 int RunWatch(const WatchOptions& watch, const SettingsLoad& load, std::ostream& out, std::ostream& err) {
     std::string error;
     auto keywordText = KeywordTextFromArgs(watch.keywords, watch.keywordsFile, error);
@@ -133,7 +118,7 @@ int RunWatch(const WatchOptions& watch, const SettingsLoad& load, std::ostream& 
     std::atomic<std::size_t> slotsDone{0};
     std::mutex outMutex;
     Monitors::Options options;
-    options.reader = HttpPageReader();
+    options.reader = HttpPageReader({}, SiteCookies(settings));
     options.maxCycles = watch.cycles;
     options.onCycle = [&](const CycleReport& report) {
         std::string lines;
@@ -144,8 +129,7 @@ int RunWatch(const WatchOptions& watch, const SettingsLoad& load, std::ostream& 
             const PostRecord& post = report.rows[i];
             if (watch.onlyNew && std::find(report.newPosts.begin(), report.newPosts.end(), post) == report.newPosts.end())
                 continue;
-            lines += JsonLine(RowJson(report, static_cast<int>(i) + 1, post));
-            lines += '\n';
+            lines += WatchRowLine(report, static_cast<int>(i) + 1, post);
         }
         if (hook) {
             for (const auto& post : report.newPosts)
@@ -212,6 +196,10 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     AddScrapeCommand(app, scrape);
     scrape.command->add_option("--config", config, "Settings file (TOML)");
 
+    TryCommand tryOptions;
+    AddTryCommand(app, tryOptions);
+    tryOptions.command->add_option("--config", config, "Settings file (TOML)");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -226,6 +214,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     }
     if (*watchCommand) return RunWatch(watch, load, out, err);
     if (*scrape.command) return RunScrape(scrape, load.settings, out, err);
+    if (*tryOptions.command) return RunTry(tryOptions, load.settings, out, err);
     return kUsageError;
 }
 

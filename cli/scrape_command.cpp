@@ -6,8 +6,7 @@
 #include <ostream>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
+#include "cli/row_output.h"
 #include "core/charset.h"
 #include "scrape/run_source.h"
 #include "scrape/source_descriptor.h"
@@ -39,17 +38,6 @@ int PendingStopSignal() {
     timespec now{0, 0};
     int signal = sigtimedwait(&set, nullptr, &now);
     return signal > 0 ? signal : 0;
-}
-
-void PrintRows(const SourceDescriptor& source, const SourceRows& rows, std::ostream& out) {
-    const auto columns = source.columns();
-    for (const std::vector<Text>& cells : rows) {
-        nlohmann::ordered_json row = nlohmann::ordered_json::object();
-        for (std::size_t i = 0; i < columns.size(); ++i)
-            row[std::string(columns[i].title)] = i < cells.size() ? GbkToUtf8(cells[i]) : std::string();
-        out << row.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    }
-    out << std::flush;
 }
 
 }  // namespace
@@ -87,7 +75,7 @@ int RunScrape(const ScrapeCommand& options, const Settings& settings, std::ostre
             return kSignalBase + signal;
         }
     }
-    PrintRows(*source, result.get(), out);
+    PrintSourceRows(*source, result.get(), out);
     return 0;
 }
 

@@ -56,6 +56,13 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+std::string Lowered(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lowered;
+}
+
 std::size_t SchemeLength(std::string_view address) {
     if (StartsWithNoCase(address, "http://")) return 7;
     if (StartsWithNoCase(address, "https://")) return 8;
@@ -76,13 +83,57 @@ std::optional<std::string> SiteAddress(std::string address) {
     return address;
 }
 
+// A pattern override waits for the whole file: a board pattern's "{base}" is
+// checked with the site's address, which may come later in the file.
+struct PendingPattern {
+    const PatternEntry* entry;
+    Text pattern;
+    toml::source_region where;
+    std::string key;
+};
+
 std::string StringValue(const std::filesystem::path& file, const toml::node& node, std::string_view key) {
     if (auto value = node.value<std::string>()) return *value;
     throw SettingsError(file, node.source(), key, "must be a string");
 }
 
+// A string value in GBK; a character GBK cannot write would turn into "?",
+// which means something else in a pattern.
+Text GbkValue(const std::filesystem::path& file, const toml::node& node, std::string_view key) {
+    std::string utf8 = StringValue(file, node, key);
+    if (utf8.find('\0') != std::string::npos) throw SettingsError(file, node.source(), key, "must not hold a NUL character");
+    Text gbk = Utf8ToGbk(utf8);
+    if (GbkToUtf8(gbk) != utf8) throw SettingsError(file, node.source(), key, "holds a character GBK cannot write");
+    return gbk;
+}
+
+void ApplyPatterns(const std::filesystem::path& file, std::string_view owner, const toml::node& node,
+                   std::string_view ownerKey, std::vector<PendingPattern>& pending) {
+    const toml::table* fields = node.as_table();
+    if (!fields) throw SettingsError(file, node.source(), ownerKey, "must be a table of patterns");
+    for (const auto& [rawField, value] : *fields) {
+        std::string field(rawField.str());
+        std::string key = std::string(ownerKey) + "." + field;
+        const PatternEntry* entry = FindPatternEntry(owner, field);
+        if (!entry) throw SettingsError(file, rawField.source(), key, "unknown pattern");
+        pending.push_back({entry, GbkValue(file, value, key), value.source(), key});
+    }
+}
+
+// Only the key is named: a cookie is a credential.
+std::string CookieValue(const std::filesystem::path& file, const toml::node& node, std::string_view key) {
+    auto value = node.value<std::string>();
+    if (!value) throw SettingsError(file, node.source(), key, "must be a string");
+    for (char c : *value) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            throw SettingsError(file, node.source(), key, "must be one line of header text, without control characters");
+    }
+    return *value;
+}
+
 void ApplySection(const std::filesystem::path& file, Settings& settings, std::string_view section,
-                  const toml::table& table) {
+                  const toml::table& table, std::vector<PendingPattern>& pending) {
     for (const auto& [rawKey, node] : table) {
         std::string key(rawKey.str());
         std::string fullKey = std::string(section) + "." + key;
@@ -94,6 +145,13 @@ void ApplySection(const std::filesystem::path& file, Settings& settings, std::st
                 throw SettingsError(file, node.source(), fullKey,
                                     "must be http:// or https:// followed by a host only");
             settings.siteBase[static_cast<int>(*site)] = *address;
+        } else if (section == "patterns") {
+            if (!HasPatterns(key)) throw SettingsError(file, rawKey.source(), fullKey, "no site or source with patterns");
+            ApplyPatterns(file, key, node, fullKey, pending);
+        } else if (section == "cookies") {
+            auto site = SiteFromName(key);
+            if (!site) throw SettingsError(file, rawKey.source(), fullKey, "unknown site");
+            settings.cookie[static_cast<int>(*site)] = CookieValue(file, node, fullKey);
         } else if (section == "sms" && key == "uid") {
             settings.smsUid = StringValue(file, node, fullKey);
         } else if (section == "sms" && key == "token") {
@@ -155,19 +213,50 @@ SettingsLoad LoadSettingsFile(const std::filesystem::path& file) {
     }
     try {
         Settings settings = DefaultSettings();
+        std::vector<PendingPattern> pending;
         for (const auto& [rawKey, node] : root) {
             std::string section(rawKey.str());
             const toml::table* table = node.as_table();
-            if (section != "sites" && section != "sms" && section != "app" && section != "filter")
+            if (section != "sites" && section != "sms" && section != "app" && section != "filter" &&
+                section != "patterns" && section != "cookies")
                 throw SettingsError(file, rawKey.source(), section, "unknown section");
             if (!table) throw SettingsError(file, node.source(), section, "must be a table");
-            ApplySection(file, settings, section, *table);
+            ApplySection(file, settings, section, *table, pending);
+        }
+        // Checked with the engine that will run it, so that a broken override
+        // stops the start instead of quietly finding no rows.
+        for (const PendingPattern& item : pending) {
+            Text compiled = item.pattern;
+            if (item.entry->dialect == PatternDialect::Board) {
+                auto site = SiteFromName(item.entry->owner);
+                compiled = ExpandBase(item.pattern, site ? settings.Base(*site) : std::string());
+            }
+            if (auto problem = PatternProblem(item.entry->dialect, compiled))
+                throw SettingsError(file, item.where, item.key, *problem);
+            settings.patterns.Override(item.entry->owner, item.entry->field, item.pattern);
         }
         load.settings = std::move(settings);
     } catch (const SettingsError& error) {
         load.error = error.message;
     }
     return load;
+}
+
+SiteCookies::SiteCookies(const Settings& settings) {
+    for (const auto& entry : kSites) {
+        const std::string& cookie = settings.cookie[static_cast<int>(entry.site)];
+        if (!cookie.empty()) m_byBase.emplace_back(settings.Base(entry.site), cookie);
+    }
+}
+
+const std::string& SiteCookies::For(std::string_view address) const {
+    static const std::string kNone;
+    for (const auto& [base, cookie] : m_byBase) {
+        // The whole host must match: "http://a.test" is not under "http://a.test.evil".
+        if (address.size() < base.size() || !StartsWithNoCase(address, Lowered(base))) continue;
+        if (address.size() == base.size() || address[base.size()] == '/' || address[base.size()] == '?') return cookie;
+    }
+    return kNone;
 }
 
 SettingsLoad LoadSettings(const std::optional<std::filesystem::path>& configOption) {

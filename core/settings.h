@@ -5,7 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "core/site_patterns.h"
 
 namespace lumora {
 
@@ -40,8 +43,27 @@ struct Settings {
     std::string browser;  // empty: the desktop's default
     bool notify = true;
     std::vector<std::string> exclude;  // GBK; a kept post whose title holds one is dropped
+    SitePatterns patterns;             // the built-in parser and source patterns, overridden per site
+    /// The Cookie header value per site, empty for none. Never printed or logged.
+    std::array<std::string, kSiteCount> cookie;
 
     const std::string& Base(Site site) const { return siteBase[static_cast<int>(site)]; }
+};
+
+/// The sites' cookies with the base addresses they belong to, as a reader
+/// keeps them: a cookie goes only to addresses under its own site's base.
+class SiteCookies {
+public:
+    SiteCookies() = default;
+    explicit SiteCookies(const Settings& settings);
+
+    /// The cookie for a request to address, empty when none. Where several
+    /// sites share one base address, the first of them (in site order) that
+    /// has a cookie gives it.
+    const std::string& For(std::string_view address) const;
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_byBase;
 };
 
 /// The built-in table.

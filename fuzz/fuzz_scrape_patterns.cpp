@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (source.decoding == lumora::PageDecoding::UnicodeEscapes) page = lumora::DecodeUnicodeEscapes(body);
 
     lumora::ListView list("list", lumora::ListColumns(source), source.colour);
-    lumora::ScrapeToList(page, lumora::Text(source.pattern), list);
+    lumora::ScrapeToList(page, lumora::SourcePattern(source), list);
     for (int row = 0; row < list.RowCount(); ++row)
         for (int column = 0; column < source.columnCount; ++column)
             if (list.Cell(row, column).size() > page.size()) __builtin_trap();

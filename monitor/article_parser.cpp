@@ -17,15 +17,9 @@ namespace lumora {
 // space.
 
 int ParseArticleList(const std::string& baseAddress, const KeywordList& keywords, std::vector<PostRecord>& posts,
-                     const Bytes& page) {
-    static const BoardPattern block("<article class=.*?</article>");
-    static const BoardPattern category("<a class=\"cat\".*?</a>");
-    static const BoardPattern title(" <h2>.*?post-.*?\" title=.*?>.*?</a>");
-    static const BoardPattern author("<cite><a href=\".*?>.*?</a></cite>");
-
-    return detail::ParseWithLayout({block, category, title, author, detail::LinkPattern(baseAddress, "/post-.*?"),
-                                    false, {}},
-                                   Utf8ToAnsi(page), keywords, posts);
+                     const Bytes& page, const SitePatterns& patterns, FieldMatches* matches) {
+    const detail::BoardLayout layout = detail::LayoutOf(Site::ZhuanKeZhiJia, baseAddress, patterns);
+    return detail::ParseWithLayout(layout, Utf8ToAnsi(page), keywords, posts, matches);
 }
 
 }  // namespace lumora

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "core/site_patterns.h"
 #include "core/text.h"
+#include "monitor/board_layout.h"
 #include "monitor/keyword_list.h"
 #include "monitor/post_record.h"
 
@@ -14,7 +16,10 @@ namespace lumora {
 /// that KeepPost keeps, in page order. Post links are matched under
 /// baseAddress. Returns the number of articles found, kept or not. Any
 /// thread; keywords are read per post.
+/// The patterns are 赚客之家's in patterns; matches, when given, counts what
+/// each field pattern found.
 int ParseArticleList(const std::string& baseAddress, const KeywordList& keywords, std::vector<PostRecord>& posts,
-                     const Bytes& page);
+                     const Bytes& page, const SitePatterns& patterns = BuiltInPatterns(),
+                     FieldMatches* matches = nullptr);
 
 }  // namespace lumora

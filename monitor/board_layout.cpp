@@ -37,14 +37,34 @@ Text StrippedField(const BoardPattern& field, std::string_view block) {
     return ReplaceAllMatches(FieldMatch(field, block), TagPattern(), "");
 }
 
+void CountFields(const BoardLayout& layout, std::string_view block, FieldMatches& matches) {
+    auto found = [&](const BoardPattern& field) { return field.FindFirst(block, 1) ? 1 : 0; };
+    matches.category += found(layout.category);
+    matches.title += found(layout.title);
+    matches.author += found(layout.author);
+    matches.link += found(layout.link);
+}
+
 }  // namespace
 
+BoardLayout LayoutOf(Site site, std::string_view baseAddress, const SitePatterns& patterns) {
+    const std::string_view owner = SiteName(site);
+    auto compiled = [&](std::string_view field) {
+        return BoardPattern(ExpandBase(patterns.Get(owner, field), baseAddress));
+    };
+    BoardLayout layout{compiled("block"), compiled("category"), compiled("title"), compiled("author"),
+                       compiled("link"), false, {}};
+    return layout;
+}
+
 int ParseWithLayout(const BoardLayout& layout, std::string_view page, const KeywordList& keywords,
-                    std::vector<PostRecord>& posts) {
+                    std::vector<PostRecord>& posts, FieldMatches* matches) {
     const std::vector<PatternMatch> blocks = layout.block.FindAll(page);
+    if (matches) matches->blocks += static_cast<int>(blocks.size());
     for (const PatternMatch& match : blocks) {
         const std::string_view block =
             page.substr(static_cast<std::size_t>(match.offset), static_cast<std::size_t>(match.length));
+        if (matches) CountFields(layout, block, *matches);
         // The title decides first; the other fields are only cut for kept posts.
         Text title = StrippedField(layout.title, block);
         if (!KeepPost(title, keywords)) {
@@ -63,28 +83,6 @@ int ParseWithLayout(const BoardLayout& layout, std::string_view page, const Keyw
         posts.push_back(std::move(post));
     }
     return static_cast<int>(blocks.size());
-}
-
-std::string BaseAddressPattern(std::string_view baseAddress) {
-    static constexpr std::string_view kEscaped = "\\^$|()[]{}*+?";
-    std::string pattern;
-    pattern.reserve(baseAddress.size() + 8);
-    for (const char c : baseAddress) {
-        if (kEscaped.find(c) != std::string_view::npos) {
-            pattern.push_back('\\');
-        }
-        pattern.push_back(c);
-    }
-    return pattern;
-}
-
-BoardPattern LinkPattern(std::string_view baseAddress, std::string_view tail) {
-    std::string pattern = "href=\"";
-    pattern += BaseAddressPattern(baseAddress);
-    pattern += tail;
-    pattern += '"';
-    // Compiled patterns are shared, so this is a lookup for an address seen before.
-    return BoardPattern(pattern);
 }
 
 }  // namespace lumora::detail

@@ -5,36 +5,48 @@
 #include <vector>
 
 #include "core/board_pattern.h"
+#include "core/settings.h"
+#include "core/site_patterns.h"
 #include "monitor/keyword_list.h"
 #include "monitor/post_record.h"
 
-namespace lumora::detail {
+namespace lumora {
+
+/// How many post blocks a page had, and in how many of them each field
+/// pattern found something; a field at 0 while blocks is not is a pattern
+/// that no longer fits the page.
+struct FieldMatches {
+    int blocks = 0;
+    int category = 0;
+    int title = 0;
+    int author = 0;
+    int link = 0;
+};
+
+namespace detail {
 
 /// The patterns of one list layout: a block per post, then the fields looked
-/// up inside each block. The constant ones are compiled once by the parsers.
+/// up inside each block.
 struct BoardLayout {
-    const BoardPattern& block;
-    const BoardPattern& category;
-    const BoardPattern& title;
-    const BoardPattern& author;
+    BoardPattern block;
+    BoardPattern category;
+    BoardPattern title;
+    BoardPattern author;
     BoardPattern link;
     bool categoryLosesBrackets = false;  // the sitemap's "]" after its category link
     std::string linkPrefix;              // put in front of the cleaned link
 };
 
+/// site's five patterns as they stand in patterns, "{base}" read as
+/// baseAddress, compiled case-insensitively (a lookup for a pattern seen before).
+BoardLayout LayoutOf(Site site, std::string_view baseAddress, const SitePatterns& patterns);
+
 /// Appends a PostRecord for every block whose title KeepPost keeps, in page
 /// order; returns the number of blocks found, kept or not. A field whose
-/// pattern finds nothing in its block is empty.
+/// pattern finds nothing in its block is empty. When matches is given, every
+/// field is looked up in every block, kept or not, and counted there.
 int ParseWithLayout(const BoardLayout& layout, std::string_view page, const KeywordList& keywords,
-                    std::vector<PostRecord>& posts);
+                    std::vector<PostRecord>& posts, FieldMatches* matches = nullptr);
 
-/// A configured base address as pattern text: its dots stay pattern dots, as
-/// the link patterns have always taken them; every other metacharacter is
-/// escaped, so an address cannot change the shape of the pattern.
-std::string BaseAddressPattern(std::string_view baseAddress);
-
-/// "href=" and a double quote, the base address, tail (e.g. "/thread-.*?")
-/// and a double quote, compiled case-insensitively.
-BoardPattern LinkPattern(std::string_view baseAddress, std::string_view tail);
-
-}  // namespace lumora::detail
+}  // namespace detail
+}  // namespace lumora

@@ -16,33 +16,17 @@ namespace lumora {
 // Every pattern is lazy and "." crosses lines, so a field is the shortest text
 // from its first start marker in the block to its end marker. The category
 // and title therefore also carry the text that stands before them in the
-// block (the title: "[CATEGORY] TITLE").
+// block (the title: "[CATEGORY] TITLE"). The patterns themselves live in the
+// site pattern table.
 
 int ParseForumList(Site variant, const std::string& baseAddress, const KeywordList& keywords,
-                   std::vector<PostRecord>& posts, const Bytes& page) {
-    static const BoardPattern block("<tbody id=\"normalthread_.*?\">.*?</tbody>");
-    static const BoardPattern category("<.*?filter=typeid&amp;typeid=.*?\">.*?</a>]</em>");
-    // 赚客吧 writes two spaces before class= in its title links.
-    static const BoardPattern titleTwoSpaces("<th.*?thread-.*?\"  class=.*?>.*?</a>");
-    static const BoardPattern title("<th.*?thread-.*?\" class=.*?>.*?</a>");
-    static const BoardPattern author("<cite><a href=\".*?>.*?</a></cite>");
-    static const BoardPattern absoluteLink("href=\"(h.*?)\"");
-    static const BoardPattern relativeLink("href=\"(thread-.*?)\"");
-
-    switch (variant) {
-    case Site::ZhuanKeBa:
-        return detail::ParseWithLayout({block, category, titleTwoSpaces, author, absoluteLink, false, {}},
-                                       TextFromBytes(page), keywords, posts);
-    case Site::FuLiBa:
-        return detail::ParseWithLayout({block, category, title, author, relativeLink, false, baseAddress + "/"},
-                                       TextFromBytes(page), keywords, posts);
-    case Site::QiangQiangWang:
-        return detail::ParseWithLayout(
-            {block, category, title, author, detail::LinkPattern(baseAddress, "/thread-.*?"), false, {}},
-            TextFromBytes(page), keywords, posts);
-    default:
-        return 0;
-    }
+                   std::vector<PostRecord>& posts, const Bytes& page, const SitePatterns& patterns,
+                   FieldMatches* matches) {
+    if (variant != Site::ZhuanKeBa && variant != Site::FuLiBa && variant != Site::QiangQiangWang) return 0;
+    detail::BoardLayout layout = detail::LayoutOf(variant, baseAddress, patterns);
+    // 福利吧 links are relative to the site.
+    if (variant == Site::FuLiBa) layout.linkPrefix = baseAddress + "/";
+    return detail::ParseWithLayout(layout, TextFromBytes(page), keywords, posts, matches);
 }
 
 }  // namespace lumora

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "core/site_patterns.h"
 #include "core/text.h"
+#include "monitor/board_layout.h"
 #include "monitor/keyword_list.h"
 #include "monitor/post_record.h"
 
@@ -17,7 +19,10 @@ namespace lumora {
 /// links are relative and get it in front, 抢抢网 links are matched under it.
 /// Returns the number of thread blocks found, kept or not; another site
 /// appends nothing and returns 0. Any thread; keywords are read per post.
+/// The patterns are variant's in patterns; matches, when given, counts what
+/// each field pattern found.
 int ParseForumList(Site variant, const std::string& baseAddress, const KeywordList& keywords,
-                   std::vector<PostRecord>& posts, const Bytes& page);
+                   std::vector<PostRecord>& posts, const Bytes& page, const SitePatterns& patterns = BuiltInPatterns(),
+                   FieldMatches* matches = nullptr);
 
 }  // namespace lumora

@@ -25,9 +25,9 @@ std::string HeaderValue(const std::vector<std::string>& lines, std::string_view 
 
 }  // namespace
 
-PageReader HttpPageReader(TransferLimits limits) {
-    return [limits](const std::string& address, std::stop_token stop) {
-        TransferResult result = HttpReadPageResult(address, stop, limits);
+PageReader HttpPageReader(TransferLimits limits, SiteCookies cookies) {
+    return [limits, cookies = std::move(cookies)](const std::string& address, std::stop_token stop) {
+        TransferResult result = HttpReadPageResult(address, stop, limits, cookies.For(address));
         PageRead read;
         read.ok = result.ok();
         read.status = static_cast<int>(result.status);

@@ -251,7 +251,7 @@ void Monitors::RunMonitor(int number, std::stop_token stop) {
             if (site != Site::ZhuanKeZhiJia && !read.body.empty() && DeclaresUtf8(read.contentType, read.body))
                 read.body = Bytes(Utf8ToAnsi(read.body));
             std::size_t before = posts.size();
-            int blocks = ParseBoardPage(site, base, m_keywords, posts, read.body);
+            int blocks = ParseBoardPage(site, base, m_keywords, posts, read.body, m_settings.patterns);
             if (counts && !read.body.empty() && blocks == 0) ++report.pagesWithoutBlocks;
             if (!m_settings.exclude.empty())
                 posts.erase(std::remove_if(posts.begin() + static_cast<std::ptrdiff_t>(before), posts.end(),

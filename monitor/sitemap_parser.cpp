@@ -15,15 +15,10 @@ namespace lumora {
 // The title keeps the space that stands after "</em>".
 
 int ParseSitemapList(const std::string& baseAddress, const KeywordList& keywords, std::vector<PostRecord>& posts,
-                     const Bytes& page) {
-    static const BoardPattern block("<li.*?><em>.*?</a></li>");
-    static const BoardPattern category("<a href=\".*?forum-.*?\".*?</em>");
-    static const BoardPattern title("</em>.*?thread-.*?\" title=.*?>.*?</a>");
-    static const BoardPattern author("<cite><a href=\".*?>.*?</a></cite>");
-
-    return detail::ParseWithLayout({block, category, title, author, detail::LinkPattern(baseAddress, "/thread-.*?"),
-                                    true, {}},
-                                   TextFromBytes(page), keywords, posts);
+                     const Bytes& page, const SitePatterns& patterns, FieldMatches* matches) {
+    detail::BoardLayout layout = detail::LayoutOf(Site::XianBaoWu, baseAddress, patterns);
+    layout.categoryLosesBrackets = true;
+    return detail::ParseWithLayout(layout, TextFromBytes(page), keywords, posts, matches);
 }
 
 }  // namespace lumora

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "core/site_patterns.h"
 #include "core/text.h"
+#include "monitor/board_layout.h"
 #include "monitor/keyword_list.h"
 #include "monitor/post_record.h"
 
@@ -13,7 +15,10 @@ namespace lumora {
 /// NUL) and appends those that KeepPost keeps, in page order. Thread links
 /// are matched under baseAddress. Returns the number of list items found,
 /// kept or not. Any thread; keywords are read per post.
+/// The patterns are 线报屋's in patterns; matches, when given, counts what
+/// each field pattern found.
 int ParseSitemapList(const std::string& baseAddress, const KeywordList& keywords, std::vector<PostRecord>& posts,
-                     const Bytes& page);
+                     const Bytes& page, const SitePatterns& patterns = BuiltInPatterns(),
+                     FieldMatches* matches = nullptr);
 
 }  // namespace lumora

@@ -10,12 +10,17 @@
 namespace lumora {
 namespace {
 
-Bytes FetchBody(const SourceDescriptor& source, const std::string& address, std::stop_token stop) {
+Bytes FetchBody(const SourceDescriptor& source, const std::string& address, const std::string& cookie,
+                std::stop_token stop) {
     switch (source.fetch) {
-    case PageFetch::WebRequest:
-        return WebRequest(address, Text(source.method), Text(), std::move(stop));
+    case PageFetch::WebRequest: {
+        WebRequestParams params;
+        params.method = Text(source.method);
+        params.cookies = cookie;
+        return WebRequest(address, params, std::move(stop));
+    }
     case PageFetch::HttpReadPage:
-        return HttpReadPage(address, std::move(stop));
+        return HttpReadPage(address, std::move(stop), {}, cookie);
     case PageFetch::StoredPage:
         return Bytes(StoredLendingPage());
     }
@@ -47,9 +52,14 @@ std::string SourceAddress(const SourceDescriptor& source, const Settings& settin
 
 Text SourcePageText(const SourceDescriptor& source, const Settings& settings, const SourceInputs& inputs,
                     std::stop_token stop) {
-    const Bytes body = FetchBody(source, SourceAddress(source, settings, inputs), stop);
+    const std::string address = SourceAddress(source, settings, inputs);
+    const Bytes body = FetchBody(source, address, SiteCookies(settings).For(address), stop);
     // A transfer cut short by the stop is no page.
     if (stop.stop_requested()) return {};
+    return SourceTextOfBody(source, body);
+}
+
+Text SourceTextOfBody(const SourceDescriptor& source, const Bytes& body) {
     return Decode(source.decoding, TextFromBytes(body));
 }
 
@@ -57,7 +67,7 @@ SourceRows RunSource(const SourceDescriptor& source, const Settings& settings, c
                      std::stop_token stop) {
     const Text page = SourcePageText(source, settings, inputs, stop);
     if (page.empty() || stop.stop_requested()) return {};
-    return MatchRows(page, Text(source.pattern));
+    return MatchRows(page, SourcePattern(source, settings.patterns));
 }
 
 SourceInputs ReadSourceInputs(const SourceDescriptor& source, const Form& form) {

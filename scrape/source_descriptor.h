@@ -9,6 +9,7 @@
 
 #include "controls/list_view.h"
 #include "core/settings.h"
+#include "core/site_patterns.h"
 #include "core/text.h"
 
 namespace lumora {
@@ -51,10 +52,9 @@ struct SourceDescriptor;
 /// Builds the address a source requests; the typed inputs go in as typed.
 using AddressBuilder = std::string (*)(const SourceDescriptor&, const Settings&, const SourceInputs&);
 
-/// One one-shot source: where its page comes from, how it is decoded, the
-/// pattern whose groups fill its list (group j to column j - 1), and the list
-/// view and controls of its page. Names and captions are UTF-8; the pattern is
-/// GBK Text in the script dialect, matched ignoring case, multiline, global.
+/// One one-shot source: where its page comes from, how it is decoded, and the
+/// list view and controls of its page. Names and captions are UTF-8. Its
+/// pattern lives in the site pattern table under its page caption.
 struct SourceDescriptor {
     std::string_view page;     ///< the tab page's caption; the command line's SOURCE
     std::string_view trigger;  ///< the start control's form name
@@ -69,7 +69,6 @@ struct SourceDescriptor {
     std::string_view path;    ///< fixed path and query after the site's base address
     AddressBuilder address;   ///< null for the stored page
     PageDecoding decoding;
-    std::string_view pattern;
 
     std::span<const SourceColumn> columns() const {
         return std::span(columnSlots).first(static_cast<std::size_t>(columnCount));
@@ -81,6 +80,11 @@ std::span<const SourceDescriptor> Sources();
 
 /// The source shown on the page with this caption (UTF-8); null when none.
 const SourceDescriptor* FindSource(std::string_view page);
+
+/// The pattern whose groups fill the source's list (group j to column j - 1):
+/// GBK Text in the script dialect, matched ignoring case, multiline, global;
+/// the built-in one unless patterns override it.
+Text SourcePattern(const SourceDescriptor& source, const SitePatterns& patterns = BuiltInPatterns());
 
 /// The list view's columns as the model takes them (titles in GBK).
 std::vector<ListView::Column> ListColumns(const SourceDescriptor& source);

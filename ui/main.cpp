@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     lumora::SystemDesktop desktop;
     lumora::SystemTray tray;
     lumora::MainWindow::Options options;
-    options.reader = lumora::HttpPageReader();
+    // Board reads send the sites' cookies; the sources take theirs from the settings.
+    options.reader = lumora::HttpPageReader({}, lumora::SiteCookies(settings));
     options.scrapes = &scrapes;
     lumora::MainWindow window(std::move(settings), desktop, tray, std::move(options));
     QObject::connect(&window, &lumora::MainWindow::quitRequested, &app, &QCoreApplication::quit,

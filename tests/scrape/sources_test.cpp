@@ -307,8 +307,8 @@ TEST(SourceTable, EverySourceHasItsPageListTriggerAndColumns) {
     EXPECT_EQ(FindSource("赚客吧"), nullptr);
     EXPECT_EQ(FindSource(""), nullptr);
     // The thumbnails must sit eight tabs deep.
-    EXPECT_TRUE(Source("寻宝阁").pattern.starts_with("\t\t\t\t\t\t\t\t<a href="));
-    EXPECT_NE(GbkToUtf8(Text(Source("理财活动").pattern)).find("class=\"f_link\">(.*?)</a>】"), std::string::npos);
+    EXPECT_TRUE(SourcePattern(Source("寻宝阁")).starts_with("\t\t\t\t\t\t\t\t<a href="));
+    EXPECT_NE(GbkToUtf8(SourcePattern(Source("理财活动"))).find("class=\"f_link\">(.*?)</a>】"), std::string::npos);
 }
 
 TEST(ReadSourceInputs, ReadsThePageBoxesAsTypedAndKeepsInitialTextsForMissingOnes) {

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "monitor/monitors.h"
+#include "scrape/scrape_to_list.h"
+#include "scrape/source_descriptor.h"
+
+namespace lumora {
+
+/// One grid row of a watch cycle as its JSON line (UTF-8, with the line end):
+/// {"slot":…,"cycle":…,"row":…,"category":…,"title":…,"author":…,"link":…}.
+std::string WatchRowLine(const CycleReport& report, int row, const PostRecord& post);
+
+/// One JSON line per row, keyed by the source's column titles in order; flushed.
+void PrintSourceRows(const SourceDescriptor& source, const SourceRows& rows, std::ostream& out);
+
+}  // namespace lumora

@@ -1,0 +1,144 @@
+#include "cli/try_command.h"
+
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <ostream>
+
+#include "cli/keyword_args.h"
+#include "cli/row_output.h"
+#include "controls/form.h"
+#include "controls/toolkit.h"
+#include "core/charset.h"
+#include "monitor/board_parser.h"
+#include "monitor/charset_sniff.h"
+#include "monitor/monitors.h"
+#include "monitor/slot_table.h"
+#include "scrape/run_source.h"
+#include "scrape/source_descriptor.h"
+
+namespace lumora {
+namespace {
+
+constexpr int kUsageError = 2;
+
+std::string TryNames() {
+    std::string names;
+    for (const SlotDescriptor& slot : kSlotTable) {
+        std::string_view name = SiteName(slot.site);
+        if (names.find(name) != std::string::npos) continue;
+        if (!names.empty()) names += ", ";
+        names += name;
+    }
+    for (const SourceDescriptor& source : Sources()) names += ", " + std::string(source.page);
+    return names;
+}
+
+// The monitor's cycle over the saved page: the slot's first read gets the
+// file, every further page (the paging) is missing, as on a server that
+// serves that one page.
+CycleReport BoardCycle(const SlotDescriptor& slot, const Settings& settings, const KeywordList& keywords,
+                       const Bytes& page) {
+    std::promise<CycleReport> done;
+    std::future<CycleReport> report = done.get_future();
+    auto firstRead = std::make_shared<std::atomic<bool>>(true);
+    Monitors::Options options;
+    options.reader = [page, firstRead](const std::string&, std::stop_token) {
+        PageRead read;
+        read.ok = true;
+        if (firstRead->exchange(false)) {
+            read.status = 200;
+            read.body = page;
+        } else {
+            read.status = 404;
+        }
+        return read;
+    };
+    options.pause = [](std::chrono::milliseconds, std::stop_token stop) { return !stop.stop_requested(); };
+    options.maxCycles = 1;
+    options.onCycle = [&done](const CycleReport& cycle) { done.set_value(cycle); };
+
+    Form form;
+    Monitors monitors(form, settings, keywords, std::move(options));
+    monitors.SetUpMonitorGrids();
+    SetChecked(monitors.StartButtonOf(slot.number), true);
+    monitors.StartMonitor(slot.number);
+    // The worker calls onCycle once: maxCycles ends it after the first cycle.
+    CycleReport result = report.get();
+    monitors.StopAll();
+    return result;
+}
+
+void ReportBoardMisses(const std::string& name, Site site, const Settings& settings, Bytes page, std::ostream& err) {
+    if (site != Site::ZhuanKeZhiJia && !page.empty() && DeclaresUtf8({}, page)) page = Bytes(Utf8ToAnsi(page));
+    FieldMatches matches;
+    std::vector<PostRecord> posts;
+    ParseBoardPage(site, settings.Base(site), KeywordList(), posts, page, settings.patterns, &matches);
+    if (matches.blocks == 0) {
+        err << "lumora-cli: try: patterns." << name << ".block matched nothing\n";
+        return;
+    }
+    const std::pair<const char*, int> fields[] = {
+        {"category", matches.category}, {"title", matches.title}, {"author", matches.author}, {"link", matches.link}};
+    for (const auto& [field, count] : fields)
+        if (count == 0)
+            err << "lumora-cli: try: patterns." << name << '.' << field << " matched nothing in any of "
+                << matches.blocks << " blocks\n";
+}
+
+}  // namespace
+
+void AddTryCommand(CLI::App& app, TryCommand& options) {
+    options.command = app.add_subcommand(
+        "try", "Run a site's parser or source over a saved page and print its rows as watch or scrape would");
+    options.command->add_option("SITE", options.site, "A board site or a source: " + TryNames())->required();
+    options.command->add_option("FILE", options.file, "The page as the site sent it")->required();
+    options.command->add_option("--keyword", options.keywords, "Keep posts whose title holds WORD (repeatable)");
+}
+
+int RunTry(const TryCommand& options, const Settings& settings, std::ostream& out, std::ostream& err) {
+    const std::optional<Site> site = SiteFromName(options.site);
+    const bool board = site && HasBoardParser(*site);
+    const SourceDescriptor* source = board ? nullptr : FindSource(options.site);
+    if (!board && !source) {
+        err << "lumora-cli: try: unknown site \"" << options.site << "\"; the sites are " << TryNames() << '\n';
+        return kUsageError;
+    }
+    std::ifstream in(options.file, std::ios::binary);
+    if (!in) {
+        err << "lumora-cli: try: cannot read " << options.file.string() << '\n';
+        return kUsageError;
+    }
+    const Bytes page{std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+
+    if (board) {
+        std::string error;
+        auto keywordText = KeywordTextFromArgs(options.keywords, std::nullopt, error);
+        if (!keywordText) {
+            err << "lumora-cli: try: " << error << '\n';
+            return kUsageError;
+        }
+        const SlotDescriptor* slot = nullptr;
+        for (const SlotDescriptor& candidate : kSlotTable)
+            if (candidate.site == *site && !slot) slot = &candidate;
+        const CycleReport report = BoardCycle(*slot, settings, KeywordList(*keywordText), page);
+        std::string lines;
+        for (std::size_t i = 0; i < report.rows.size(); ++i)
+            lines += WatchRowLine(report, static_cast<int>(i) + 1, report.rows[i]);
+        out << lines << std::flush;
+        ReportBoardMisses(options.site, *site, settings, page, err);
+        return 0;
+    }
+
+    if (!options.keywords.empty()) {
+        err << "lumora-cli: try: " << options.site << " is a source; --keyword is for board sites\n";
+        return kUsageError;
+    }
+    const SourceRows rows = MatchRows(SourceTextOfBody(*source, page), SourcePattern(*source, settings.patterns));
+    PrintSourceRows(*source, rows, out);
+    if (rows.empty()) err << "lumora-cli: try: patterns." << options.site << ".pattern matched nothing\n";
+    return 0;
+}
+
+}  // namespace lumora
