@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include "ui/keyword_window.h"
 #include "ui/list_actions.h"
 #include "ui/list_view_widget.h"
+#include "ui/new_post_marks.h"
 #include "ui/qt_text.h"
 #include "ui/scrape_runner.h"
 #include "ui/tab_control.h"
@@ -82,6 +84,14 @@ MainWindow::MainWindow(Settings settings, Desktop& desktop, Tray& tray, Options 
     Monitors::Options monitorOptions;
     monitorOptions.reader = m_options.reader;
     monitorOptions.pause = m_options.pause;
+    // On the worker's thread: the report crosses as a value; the task is
+    // dropped when the window is gone by then.
+    monitorOptions.onCycle = [this, state = m_post](const CycleReport& report) {
+        std::lock_guard lock(state->mutex);
+        if (state->receiver)
+            QMetaObject::invokeMethod(
+                state->receiver, [this, report] { OnCycleFinished(report); }, Qt::QueuedConnection);
+    };
     m_monitors = std::make_unique<Monitors>(m_form, m_settings, m_keywordList, std::move(monitorOptions));
 
     setObjectName(QStringLiteral("MainWindow"));
@@ -91,9 +101,14 @@ MainWindow::MainWindow(Settings settings, Desktop& desktop, Tray& tray, Options 
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(kMainWidth, kMainHeight);
 
+    m_marks = new NewPostMarks(
+        m_options.markSeenAfter,
+        [this](int slot, const std::vector<Text>& links) { m_monitors->AcknowledgeLinks(slot, links); }, this);
+
     BuildMenus();
     BuildPages();
     WireListActions();
+    connect(m_tabs, &TabControl::currentChanged, this, &MainWindow::UpdateVisibleSlot);
     m_tray.SetEventHandler([this](int code) { OnTrayEvent(code); });
     CentreOnScreen(*this);
 
@@ -112,6 +127,8 @@ MainWindow::~MainWindow() {
     m_monitors->StopAll();
     // The widgets draw models of m_form: they go before it.
     delete m_keywordWindow;
+    disconnect(m_tabs, nullptr, this, nullptr);
+    m_tabs = nullptr;
     delete takeCentralWidget();
     for (auto& [name, menu] : m_popupMenus) delete menu;
     m_popupMenus.clear();
@@ -194,11 +211,13 @@ void MainWindow::BuildPages() {
             auto* model = m_form.Find<RadioButton>(name);
             if (!model) model = &m_form.Add<RadioButton>(name, Utf8ToGbk(spec.caption));
             std::function<void()> onClick;
-            if (const SlotDescriptor* slot = SlotWithStart(spec.name))
+            const SlotDescriptor* slot = SlotWithStart(spec.name);
+            if (slot)
                 onClick = [this, number = slot->number] { m_monitors->StartMonitor(number); };
             else if (const ScrapePageSpec* source = ScrapePageWithStart(spec.name))
                 onClick = [this, source] { StartScrape(*source); };
             widget = new RadioButtonWidget(*model, std::move(onClick), page);
+            if (slot) m_startButtons[static_cast<std::size_t>(slot->number)] = widget;
             break;
         }
         case ControlKind::Grid: {
@@ -206,6 +225,9 @@ void MainWindow::BuildPages() {
             if (!grid) continue;
             auto* view = new GridWidget(*grid, page);
             connect(view, &GridWidget::doubleClickedInside, this, [this, grid] { OnGridDoubleClicked(*grid); });
+            const int number = grid->tag() - kGridTagBase;
+            if (FindSlot(number) && !spec.hidden && spec.place.top < kOutOfSightTop)
+                m_slotPages[static_cast<std::size_t>(number)] = page;
             widget = view;
             break;
         }
@@ -271,6 +293,7 @@ void MainWindow::OnGridDoubleClicked(const Grid& grid) {
     constexpr int kLinkColumn = 4;
     const int row = GridCurrentRow(grid);
     if (row < grid.FixedRows()) return;  // no focus cell yet, or the title row
+    m_monitors->AcknowledgeRow(grid.tag() - kGridTagBase, row);
     OpenLink(m_desktop, Utf8(m_settings.browser), ToQt(GridGetCell(grid, row, kLinkColumn)));
 }
 
@@ -297,7 +320,80 @@ void MainWindow::OnTrayEvent(int code) {
         m_tray.Remove();
     } else if (code == Tray::kMenuRequest) {
         ShowPopup(*m_popupMenus.at(std::string(kTrayMenu)));
+    } else if (code == Tray::kMessageClicked) {
+        BringUpSlot(m_alertSlot);
     }
+}
+
+void MainWindow::OnCycleFinished(const CycleReport& report) {
+    const auto at = static_cast<std::size_t>(report.slot);
+    if (!FindSlot(report.slot)) return;
+    // Health goes where it moves nothing: the start button's tooltip and,
+    // for a slot with a page of its own, the page's tab.
+    const QString health = Utf8(HealthText(report.health));
+    if (QWidget* start = m_startButtons[at]) start->setToolTip(health);
+    if (QWidget* page = m_slotPages[at]) {
+        for (int i = 0; i < m_tabs->count(); ++i)
+            if (m_tabs->page(i) == page) m_tabs->tabBar()->setTabToolTip(i, health);
+    }
+    if (report.newPosts.empty()) return;
+    std::vector<Text> links;
+    links.reserve(report.newPosts.size());
+    for (const PostRecord& post : report.newPosts) links.push_back(post.link);
+    m_marks->Add(report.slot, std::move(links));
+    if (m_settings.notify) AlertNewPosts(report.slot, report.newPosts);
+}
+
+void MainWindow::AlertNewPosts(int slot, const std::vector<PostRecord>& posts) {
+    constexpr std::size_t kTitlesShown = 3;
+    const QString title = Utf8(std::to_string(posts.size()) + " 条新线报");
+    QStringList lines;
+    for (std::size_t i = 0; i < posts.size() && i < kTitlesShown; ++i) lines << OneLine(ToQt(posts[i].title)).trimmed();
+    if (posts.size() > kTitlesShown) lines << QStringLiteral("…");
+    m_alertSlot = slot;
+    // No icon to speak from while the window is up: the taskbar entry asks
+    // for attention instead (nothing happens when the window is in front).
+    if (!m_tray.ShowMessage(title, lines.join(QLatin1Char('\n')))) QApplication::alert(this);
+}
+
+void MainWindow::BringUpSlot(int slot) {
+    if (FindSlot(slot)) {
+        if (QWidget* page = m_slotPages[static_cast<std::size_t>(slot)]) {
+            for (int i = 0; i < m_tabs->count(); ++i)
+                if (m_tabs->page(i) == page) m_tabs->setCurrentIndex(i);
+        }
+    }
+    showNormal();
+    raise();
+    activateWindow();
+    m_tray.Remove();
+}
+
+int MainWindow::VisibleSlot() const {
+    if (!isVisible() || isMinimized() || !m_tabs) return 0;
+    const QWidget* page = m_tabs->page(m_tabs->currentIndex());
+    for (int number = 1; number <= kSlotCount; ++number)
+        if (page && m_slotPages[static_cast<std::size_t>(number)] == page) return number;
+    return 0;
+}
+
+void MainWindow::UpdateVisibleSlot() {
+    if (m_marks) m_marks->SetVisibleSlot(VisibleSlot());
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    UpdateVisibleSlot();
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    UpdateVisibleSlot();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) UpdateVisibleSlot();
 }
 
 void MainWindow::OpenKeywordWindow() {
