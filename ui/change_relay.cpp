@@ -44,7 +44,9 @@ ChangeRelay::ChangeRelay(Control& control, Apply apply, QObject* parent)
         }
         if (state->posted) return;
         state->posted = true;
-        QMetaObject::invokeMethod(state->receiver, [state] { Drain(state); }, Qt::QueuedConnection);
+        // The call carries nothing: what it drains crosses under our own lock,
+        // not through Qt's event queue, whose locking sanitizers cannot see.
+        QMetaObject::invokeMethod(state->receiver, "DrainPending", Qt::QueuedConnection);
     });
 }
 
@@ -55,6 +57,8 @@ ChangeRelay::~ChangeRelay() {
     }
     m_control.changed().Unsubscribe(m_subscription);
 }
+
+void ChangeRelay::DrainPending() { Drain(m_state); }
 
 void ChangeRelay::Drain(const std::shared_ptr<State>& state) {
     Pending now;

@@ -32,6 +32,8 @@ public:
 
 private:
     struct State;
+    /// The queued call from a worker's notice; the window's thread.
+    Q_INVOKABLE void DrainPending();
     static void Drain(const std::shared_ptr<State>& state);
 
     Control& m_control;

@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <deque>
 #include <mutex>
 
 #include <QApplication>
@@ -67,10 +68,23 @@ void CentreOnScreen(QWidget& window) {
 
 }  // namespace
 
-// Shared with the scrape layer's workers, which may post after the window is gone.
+// Shared with the monitors' and the scrape layer's workers, which may post
+// after the window is gone. Tasks wait here and run, and are destroyed, on the
+// window's thread; the queued call only wakes the window and carries nothing,
+// so no worker ever frees what the window has used.
 struct MainWindow::PostState {
     std::mutex mutex;
     QObject* receiver = nullptr;
+    std::deque<std::function<void()>> tasks;
+
+    /// Any thread; dropped once the window is going.
+    void Post(std::function<void()> task) {
+        std::lock_guard lock(mutex);
+        if (!receiver) return;
+        const bool wake = tasks.empty();
+        tasks.push_back(std::move(task));
+        if (wake) QMetaObject::invokeMethod(receiver, "RunPostedTasks", Qt::QueuedConnection);
+    }
 };
 
 MainWindow::MainWindow(Settings settings, Desktop& desktop, Tray& tray, Options options)
@@ -87,10 +101,7 @@ MainWindow::MainWindow(Settings settings, Desktop& desktop, Tray& tray, Options 
     // On the worker's thread: the report crosses as a value; the task is
     // dropped when the window is gone by then.
     monitorOptions.onCycle = [this, state = m_post](const CycleReport& report) {
-        std::lock_guard lock(state->mutex);
-        if (state->receiver)
-            QMetaObject::invokeMethod(
-                state->receiver, [this, report] { OnCycleFinished(report); }, Qt::QueuedConnection);
+        state->Post([this, report] { OnCycleFinished(report); });
     };
     m_monitors = std::make_unique<Monitors>(m_form, m_settings, m_keywordList, std::move(monitorOptions));
 
@@ -121,6 +132,7 @@ MainWindow::~MainWindow() {
     {
         std::lock_guard lock(m_post->mutex);
         m_post->receiver = nullptr;
+        m_post->tasks.clear();
     }
     m_tray.SetEventHandler({});
     m_tray.Remove();
@@ -304,12 +316,17 @@ void MainWindow::StartScrape(const ScrapePageSpec& page) {
         .list = page.list,
         .form = m_form,
         .settings = m_settings,
-        .postToWindow = [state = m_post](std::function<void()> task) {
-            std::lock_guard lock(state->mutex);
-            if (state->receiver)
-                QMetaObject::invokeMethod(state->receiver, std::move(task), Qt::QueuedConnection);
-        },
+        .postToWindow = [state = m_post](std::function<void()> task) { state->Post(std::move(task)); },
     });
+}
+
+void MainWindow::RunPostedTasks() {
+    std::deque<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(m_post->mutex);
+        tasks.swap(m_post->tasks);
+    }
+    for (auto& task : tasks) task();
 }
 
 void MainWindow::OnTrayEvent(int code) {

@@ -87,6 +87,9 @@ protected:
 private:
     struct PostState;
 
+    /// Runs what the workers have posted; the window's thread.
+    Q_INVOKABLE void RunPostedTasks();
+
     void BuildMenus();
     void BuildPages();
     void WireListActions();

@@ -68,6 +68,7 @@ protected:
         config.settings.notify = notify;
         config.pause = ShortPause;
         config.markSeenAfter = markSeenAfter;
+        config.paints = false;
         ui = std::make_unique<WindowUnderTest>(std::move(config));
         window().show();
     }
@@ -291,6 +292,7 @@ TEST_P(MonitorHealthThreadsTest, TooltipsSayHowTheMonitorIsDoing) {
     limits.stallTimeout = 500ms;
     limits.totalTimeout = 10s;
     config.reader = HttpPageReader(limits);
+    config.paints = false;
     WindowUnderTest ui(std::move(config));
     ui.window->show();
 

@@ -31,6 +31,7 @@ TEST(WindowThreadsTest, ASlowSourceLeavesTheWindowResponsiveAndItsRowsArrive) {
     WindowConfig config;
     config.settings = SettingsAt(server.base());
     config.scrapes = &scrapes;
+    config.paints = false;
     WindowUnderTest ui(std::move(config));
     ui.window->show();
     for (int i = 0; i < ui.window->tabs().count(); ++i)

@@ -143,6 +143,11 @@ struct WindowConfig {
     ScrapeRunner* scrapes = nullptr;
     /// Empty: the network reader with its usual bounds.
     PageReader reader;
+    /// False: the window counts as shown but never reaches the screen, so
+    /// nothing paints. Qt's rasteriser fills large areas on a thread pool of
+    /// its own, which ThreadSanitizer cannot see into; tests run under it
+    /// that are not about drawing leave painting out.
+    bool paints = true;
 };
 
 /// A main window over a recording desktop and tray, popups recorded instead of shown.
@@ -158,6 +163,10 @@ struct WindowUnderTest {
         options.scrapes = config.scrapes;
         options.popup = [this](QMenu& menu) { popups.push_back(menu.objectName()); };
         window = std::make_unique<MainWindow>(std::move(config.settings), desktop, tray, std::move(options));
+        if (!config.paints) {
+            window->setAttribute(Qt::WA_DontShowOnScreen);
+            window->setUpdatesEnabled(false);
+        }
     }
 
     RecordingDesktop desktop;
