@@ -416,4 +416,16 @@ void Monitors::AcknowledgeRow(int number, int row) {
     RefreshMarks(slot, kGridRows - 1);
 }
 
+void Monitors::AcknowledgeLinks(int number, const std::vector<Text>& links) {
+    Slot* found = SlotOf(number);
+    if (!found) return;
+    Slot& slot = *found;
+    std::lock_guard gate(slot.writeGate);
+    {
+        std::lock_guard state(slot.stateMutex);
+        for (const Text& link : links) slot.unacknowledged.erase(link);
+    }
+    RefreshMarks(slot, kGridRows - 1);
+}
+
 }  // namespace lumora

@@ -105,6 +105,8 @@ public:
     void AcknowledgeNewPosts(int slot);
     /// The user opened a row: its post is no longer new.
     void AcknowledgeRow(int slot, int row);
+    /// These posts have been in front of the user long enough; later marks stay.
+    void AcknowledgeLinks(int slot, const std::vector<Text>& links);
 
     Grid& GridOf(int slot) const;
     EditBox& AddressBoxOf(int slot) const;

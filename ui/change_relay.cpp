@@ -44,8 +44,8 @@ ChangeRelay::ChangeRelay(Control& control, Apply apply, QObject* parent)
         }
         if (state->posted) return;
         state->posted = true;
-        // By slot name: Qt carries only the wake-up, the notices stay behind
-        // the mutex, where a thread checker can see them handed over.
+        // The call carries nothing: what it drains crosses under our own lock,
+        // not through Qt's event queue, whose locking sanitizers cannot see.
         QMetaObject::invokeMethod(state->receiver, "DrainPending", Qt::QueuedConnection);
     });
 }

@@ -30,11 +30,10 @@ public:
     ChangeRelay(Control& control, Apply apply, QObject* parent);
     ~ChangeRelay() override;
 
-private slots:
-    void DrainPending();
-
 private:
     struct State;
+    /// The queued call from a worker's notice; the window's thread.
+    Q_INVOKABLE void DrainPending();
     static void Drain(const std::shared_ptr<State>& state);
 
     Control& m_control;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QBrush>
+#include <QColor>
 #include <QHeaderView>
 #include <QMouseEvent>
 
@@ -9,6 +11,14 @@
 #include "ui/qt_text.h"
 
 namespace lumora {
+namespace {
+
+// A new post's row: a warm tint that the selection colour still shows through
+// differently, and the mark in the fixed column.
+const QColor kNewRowTint(255, 236, 196);
+const QColor kNewMarkColour(200, 30, 30);
+
+}  // namespace
 
 GridTableModel::GridTableModel(Grid& grid, QObject* parent) : QAbstractTableModel(parent), m_grid(grid) {
     Reload();
@@ -55,12 +65,26 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const {
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    case Qt::BackgroundRole:
+        if (m_grid.RowMarked(index.row() + m_fixedRows)) return QBrush(kNewRowTint);
+        return {};
     default:
         return {};
     }
 }
 
 QVariant GridTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    // A marked row shows "新" in its fixed column, over whatever the cell holds
+    // (the monitors leave it empty), and carries the row's tint.
+    if (orientation == Qt::Vertical && m_grid.RowMarked(section + m_fixedRows)) {
+        switch (role) {
+        case Qt::DisplayRole: return QStringLiteral("新");
+        case Qt::BackgroundRole: return QBrush(kNewRowTint);
+        case Qt::ForegroundRole: return QBrush(kNewMarkColour);
+        case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        default: break;
+        }
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     // The fixed row holds the column titles, the fixed column the row marks.
     const Text cell = orientation == Qt::Horizontal

@@ -12,8 +12,9 @@ class ChangeRelay;
 /// A grid model as Qt sees it: the fixed title row becomes the horizontal
 /// header and the fixed column the vertical one, so view row r is grid row
 /// r + 1 and view column c is grid column c + 1. Cells show on one line with
-/// the full text as tooltip. Workers write the grid; this model hears of it on
-/// the window's thread only.
+/// the full text as tooltip. A row the grid marks as new shows "新" in the
+/// fixed column and is tinted. Workers write the grid; this model hears of it
+/// on the window's thread only.
 class GridTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -1,7 +1,9 @@
 #include "ui/main_window.h"
 
+#include <deque>
 #include <mutex>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include "ui/keyword_window.h"
 #include "ui/list_actions.h"
 #include "ui/list_view_widget.h"
+#include "ui/new_post_marks.h"
 #include "ui/qt_text.h"
 #include "ui/scrape_runner.h"
 #include "ui/tab_control.h"
@@ -65,10 +68,23 @@ void CentreOnScreen(QWidget& window) {
 
 }  // namespace
 
-// Shared with the scrape layer's workers, which may post after the window is gone.
+// Shared with the monitors' and the scrape layer's workers, which may post
+// after the window is gone. Tasks wait here and run, and are destroyed, on the
+// window's thread; the queued call only wakes the window and carries nothing,
+// so no worker ever frees what the window has used.
 struct MainWindow::PostState {
     std::mutex mutex;
     QObject* receiver = nullptr;
+    std::deque<std::function<void()>> tasks;
+
+    /// Any thread; dropped once the window is going.
+    void Post(std::function<void()> task) {
+        std::lock_guard lock(mutex);
+        if (!receiver) return;
+        const bool wake = tasks.empty();
+        tasks.push_back(std::move(task));
+        if (wake) QMetaObject::invokeMethod(receiver, "RunPostedTasks", Qt::QueuedConnection);
+    }
 };
 
 MainWindow::MainWindow(Settings settings, Desktop& desktop, Tray& tray, Options options)
@@ -82,6 +98,11 @@ MainWindow::MainWindow(Settings settings, Desktop& desktop, Tray& tray, Options 
     Monitors::Options monitorOptions;
     monitorOptions.reader = m_options.reader;
     monitorOptions.pause = m_options.pause;
+    // On the worker's thread: the report crosses as a value; the task is
+    // dropped when the window is gone by then.
+    monitorOptions.onCycle = [this, state = m_post](const CycleReport& report) {
+        state->Post([this, report] { OnCycleFinished(report); });
+    };
     m_monitors = std::make_unique<Monitors>(m_form, m_settings, m_keywordList, std::move(monitorOptions));
 
     setObjectName(QStringLiteral("MainWindow"));
@@ -91,9 +112,14 @@ MainWindow::MainWindow(Settings settings, Desktop& desktop, Tray& tray, Options 
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(kMainWidth, kMainHeight);
 
+    m_marks = new NewPostMarks(
+        m_options.markSeenAfter,
+        [this](int slot, const std::vector<Text>& links) { m_monitors->AcknowledgeLinks(slot, links); }, this);
+
     BuildMenus();
     BuildPages();
     WireListActions();
+    connect(m_tabs, &TabControl::currentChanged, this, &MainWindow::UpdateVisibleSlot);
     m_tray.SetEventHandler([this](int code) { OnTrayEvent(code); });
     CentreOnScreen(*this);
 
@@ -106,12 +132,15 @@ MainWindow::~MainWindow() {
     {
         std::lock_guard lock(m_post->mutex);
         m_post->receiver = nullptr;
+        m_post->tasks.clear();
     }
     m_tray.SetEventHandler({});
     m_tray.Remove();
     m_monitors->StopAll();
     // The widgets draw models of m_form: they go before it.
     delete m_keywordWindow;
+    disconnect(m_tabs, nullptr, this, nullptr);
+    m_tabs = nullptr;
     delete takeCentralWidget();
     for (auto& [name, menu] : m_popupMenus) delete menu;
     m_popupMenus.clear();
@@ -194,11 +223,13 @@ void MainWindow::BuildPages() {
             auto* model = m_form.Find<RadioButton>(name);
             if (!model) model = &m_form.Add<RadioButton>(name, Utf8ToGbk(spec.caption));
             std::function<void()> onClick;
-            if (const SlotDescriptor* slot = SlotWithStart(spec.name))
+            const SlotDescriptor* slot = SlotWithStart(spec.name);
+            if (slot)
                 onClick = [this, number = slot->number] { m_monitors->StartMonitor(number); };
             else if (const ScrapePageSpec* source = ScrapePageWithStart(spec.name))
                 onClick = [this, source] { StartScrape(*source); };
             widget = new RadioButtonWidget(*model, std::move(onClick), page);
+            if (slot) m_startButtons[static_cast<std::size_t>(slot->number)] = widget;
             break;
         }
         case ControlKind::Grid: {
@@ -206,6 +237,9 @@ void MainWindow::BuildPages() {
             if (!grid) continue;
             auto* view = new GridWidget(*grid, page);
             connect(view, &GridWidget::doubleClickedInside, this, [this, grid] { OnGridDoubleClicked(*grid); });
+            const int number = grid->tag() - kGridTagBase;
+            if (FindSlot(number) && !spec.hidden && spec.place.top < kOutOfSightTop)
+                m_slotPages[static_cast<std::size_t>(number)] = page;
             widget = view;
             break;
         }
@@ -271,6 +305,7 @@ void MainWindow::OnGridDoubleClicked(const Grid& grid) {
     constexpr int kLinkColumn = 4;
     const int row = GridCurrentRow(grid);
     if (row < grid.FixedRows()) return;  // no focus cell yet, or the title row
+    m_monitors->AcknowledgeRow(grid.tag() - kGridTagBase, row);
     OpenLink(m_desktop, Utf8(m_settings.browser), ToQt(GridGetCell(grid, row, kLinkColumn)));
 }
 
@@ -281,12 +316,17 @@ void MainWindow::StartScrape(const ScrapePageSpec& page) {
         .list = page.list,
         .form = m_form,
         .settings = m_settings,
-        .postToWindow = [state = m_post](std::function<void()> task) {
-            std::lock_guard lock(state->mutex);
-            if (state->receiver)
-                QMetaObject::invokeMethod(state->receiver, std::move(task), Qt::QueuedConnection);
-        },
+        .postToWindow = [state = m_post](std::function<void()> task) { state->Post(std::move(task)); },
     });
+}
+
+void MainWindow::RunPostedTasks() {
+    std::deque<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(m_post->mutex);
+        tasks.swap(m_post->tasks);
+    }
+    for (auto& task : tasks) task();
 }
 
 void MainWindow::OnTrayEvent(int code) {
@@ -297,7 +337,80 @@ void MainWindow::OnTrayEvent(int code) {
         m_tray.Remove();
     } else if (code == Tray::kMenuRequest) {
         ShowPopup(*m_popupMenus.at(std::string(kTrayMenu)));
+    } else if (code == Tray::kMessageClicked) {
+        BringUpSlot(m_alertSlot);
     }
+}
+
+void MainWindow::OnCycleFinished(const CycleReport& report) {
+    const auto at = static_cast<std::size_t>(report.slot);
+    if (!FindSlot(report.slot)) return;
+    // Health goes where it moves nothing: the start button's tooltip and,
+    // for a slot with a page of its own, the page's tab.
+    const QString health = Utf8(HealthText(report.health));
+    if (QWidget* start = m_startButtons[at]) start->setToolTip(health);
+    if (QWidget* page = m_slotPages[at]) {
+        for (int i = 0; i < m_tabs->count(); ++i)
+            if (m_tabs->page(i) == page) m_tabs->tabBar()->setTabToolTip(i, health);
+    }
+    if (report.newPosts.empty()) return;
+    std::vector<Text> links;
+    links.reserve(report.newPosts.size());
+    for (const PostRecord& post : report.newPosts) links.push_back(post.link);
+    m_marks->Add(report.slot, std::move(links));
+    if (m_settings.notify) AlertNewPosts(report.slot, report.newPosts);
+}
+
+void MainWindow::AlertNewPosts(int slot, const std::vector<PostRecord>& posts) {
+    constexpr std::size_t kTitlesShown = 3;
+    const QString title = Utf8(std::to_string(posts.size()) + " 条新线报");
+    QStringList lines;
+    for (std::size_t i = 0; i < posts.size() && i < kTitlesShown; ++i) lines << OneLine(ToQt(posts[i].title)).trimmed();
+    if (posts.size() > kTitlesShown) lines << QStringLiteral("…");
+    m_alertSlot = slot;
+    // No icon to speak from while the window is up: the taskbar entry asks
+    // for attention instead (nothing happens when the window is in front).
+    if (!m_tray.ShowMessage(title, lines.join(QLatin1Char('\n')))) QApplication::alert(this);
+}
+
+void MainWindow::BringUpSlot(int slot) {
+    if (FindSlot(slot)) {
+        if (QWidget* page = m_slotPages[static_cast<std::size_t>(slot)]) {
+            for (int i = 0; i < m_tabs->count(); ++i)
+                if (m_tabs->page(i) == page) m_tabs->setCurrentIndex(i);
+        }
+    }
+    showNormal();
+    raise();
+    activateWindow();
+    m_tray.Remove();
+}
+
+int MainWindow::VisibleSlot() const {
+    if (!isVisible() || isMinimized() || !m_tabs) return 0;
+    const QWidget* page = m_tabs->page(m_tabs->currentIndex());
+    for (int number = 1; number <= kSlotCount; ++number)
+        if (page && m_slotPages[static_cast<std::size_t>(number)] == page) return number;
+    return 0;
+}
+
+void MainWindow::UpdateVisibleSlot() {
+    if (m_marks) m_marks->SetVisibleSlot(VisibleSlot());
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    UpdateVisibleSlot();
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    UpdateVisibleSlot();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) UpdateVisibleSlot();
 }
 
 void MainWindow::OpenKeywordWindow() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,6 +23,7 @@ class QMenu;
 namespace lumora {
 
 class Desktop;
+class NewPostMarks;
 class ScrapeRunner;
 class TabControl;
 class Tray;
@@ -41,6 +44,9 @@ public:
         ScrapeRunner* scrapes = nullptr;
         /// Shows a popup menu; empty: at the cursor, 3 px right and down.
         std::function<void(QMenu& menu)> popup;
+        /// How long a monitor's page must stay in front of the user before
+        /// its new-post marks go.
+        std::chrono::milliseconds markSeenAfter = std::chrono::minutes(1);
     };
 
     MainWindow(Settings settings, Desktop& desktop, Tray& tray, Options options);
@@ -57,8 +63,11 @@ public:
     /// The keyword window while it is open.
     KeywordWindow* keywordWindow() const { return m_keywordWindow; }
 
-    /// A tray event: 1 shows the window and removes the icon, 3 pops up "托盘".
+    /// A tray event: 1 shows the window and removes the icon, 3 pops up "托盘",
+    /// 4 (the new-post message clicked) brings the window up on that slot's page.
     void OnTrayEvent(int code);
+    /// The monitor slot whose page is in front of the user now; 0 for none.
+    int VisibleSlot() const;
     /// "设置关键字": reads the keyword file once per run, then opens the
     /// keyword window or brings the open one to the front.
     void OpenKeywordWindow();
@@ -71,9 +80,15 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct PostState;
+
+    /// Runs what the workers have posted; the window's thread.
+    Q_INVOKABLE void RunPostedTasks();
 
     void BuildMenus();
     void BuildPages();
@@ -81,7 +96,11 @@ private:
     void ShowPopup(QMenu& menu);
     void OnGridDoubleClicked(const Grid& grid);
     void StartScrape(const ScrapePageSpec& page);
-    void PostToWindow(std::function<void()> task);
+    /// A monitor cycle has finished; on the window's thread.
+    void OnCycleFinished(const CycleReport& report);
+    void AlertNewPosts(int slot, const std::vector<PostRecord>& posts);
+    void BringUpSlot(int slot);
+    void UpdateVisibleSlot();
 
     Settings m_settings;
     Desktop& m_desktop;
@@ -93,6 +112,12 @@ private:
     std::unique_ptr<Monitors> m_monitors;
     std::shared_ptr<PostState> m_post;
     TabControl* m_tabs = nullptr;
+    NewPostMarks* m_marks = nullptr;
+    // By slot number: the page a slot has to itself (none for the slots whose
+    // controls lie out of sight), and its start radio button.
+    std::array<QWidget*, kSlotCount + 1> m_slotPages{};
+    std::array<QWidget*, kSlotCount + 1> m_startButtons{};
+    int m_alertSlot = 0;  // of the last message shown
     std::map<std::string, QMenu*> m_popupMenus;
     QPointer<KeywordWindow> m_keywordWindow;
     bool m_quitting = false;

@@ -21,6 +21,9 @@ void SystemTray::Show(const QIcon& icon, const QString& tip, QMenu* menu) {
             if (reason == QSystemTrayIcon::Trigger) m_handler(kLeftClick);
             if (reason == QSystemTrayIcon::DoubleClick) m_handler(kDoubleClick);
         });
+        QObject::connect(m_icon.get(), &QSystemTrayIcon::messageClicked, [this] {
+            if (m_handler) m_handler(kMessageClicked);
+        });
     }
     m_icon->setIcon(icon);
     m_icon->setToolTip(TrayTip(tip));
@@ -35,6 +38,15 @@ void SystemTray::Remove() {
 bool SystemTray::Shown() const { return m_icon && m_icon->isVisible(); }
 
 void SystemTray::SetEventHandler(EventHandler handler) { m_handler = std::move(handler); }
+
+bool SystemTray::ShowMessage(const QString& title, const QString& text) {
+    // Qt shows messages only from a visible icon; the desktop's notification
+    // service then carries them where it has one.
+    if (!Shown()) return false;
+    constexpr int kShownFor = 10000;
+    m_icon->showMessage(title, text, QSystemTrayIcon::Information, kShownFor);
+    return true;
+}
 
 QString TrayTip(const QString& tip) {
     constexpr std::size_t kMaxBytes = 62;

@@ -14,9 +14,10 @@ namespace lumora {
 /// The notification-area icon of the main window. Used on the window's thread.
 class Tray {
 public:
-    /// 1 left button released, 2 left double-click, 3 right button or menu key.
+    /// 1 left button released, 2 left double-click, 3 right button or menu key,
+    /// 4 the last message shown was clicked.
     using EventHandler = std::function<void(int code)>;
-    enum EventCode { kLeftClick = 1, kDoubleClick = 2, kMenuRequest = 3 };
+    enum EventCode { kLeftClick = 1, kDoubleClick = 2, kMenuRequest = 3, kMessageClicked = 4 };
 
     virtual ~Tray() = default;
     /// Whether the desktop has a notification area at all.
@@ -26,6 +27,9 @@ public:
     virtual void Remove() = 0;
     virtual bool Shown() const = 0;
     virtual void SetEventHandler(EventHandler handler) = 0;
+    /// A passing message from the icon; a later one replaces it. False when
+    /// nothing could show it (no icon in the notification area now).
+    virtual bool ShowMessage(const QString& title, const QString& text) = 0;
 };
 
 /// The tray on QSystemTrayIcon. The desktop shows the icon's menu itself on a
@@ -41,6 +45,7 @@ public:
     void Remove() override;
     bool Shown() const override;
     void SetEventHandler(EventHandler handler) override;
+    bool ShowMessage(const QString& title, const QString& text) override;
 
 private:
     std::unique_ptr<QSystemTrayIcon> m_icon;

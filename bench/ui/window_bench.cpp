@@ -42,6 +42,7 @@ public:
     void Remove() override {}
     bool Shown() const override { return false; }
     void SetEventHandler(EventHandler) override {}
+    bool ShowMessage(const QString&, const QString&) override { return false; }
 };
 
 double ResidentMegabytes(const char* field = "VmRSS:") {

@@ -142,6 +142,25 @@ TEST(NewPosts, AcknowledgedWhenTheUserHasSeenThePage) {
     EXPECT_FALSE(grid.RowMarked(3));
 }
 
+TEST(NewPosts, AcknowledgingSomeLinksLeavesTheOtherMarks) {
+    LoopbackServer server;
+    std::string base = server.base();
+    std::atomic<int> served = 0;
+    server.Get("/sitemap.php", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(test::SitemapPage(base, ++served == 1 ? 3 : 5, 1), "text/html");
+    });
+    Watch watch(server, 2);
+    watch.Start(8);
+    ASSERT_TRUE(watch.reports.WaitFor(2));
+    const Grid& grid = watch.monitors->GridOf(8);
+    ASSERT_TRUE(grid.RowMarked(4));
+    ASSERT_TRUE(grid.RowMarked(5));
+    watch.monitors->AcknowledgeLinks(8, {test::PostLink(Site::XianBaoWu, base, 4), "http://elsewhere.example/"});
+    EXPECT_FALSE(grid.RowMarked(4));
+    EXPECT_TRUE(grid.RowMarked(5));
+    EXPECT_EQ(watch.monitors->UnacknowledgedCount(8), 1u);
+}
+
 TEST(MonitorHealth, SaysWhatWentWrongInPlainWords) {
     LoopbackServer server;
     server.Get(R"(/sort/huodong/page/\d+)", [](const httplib::Request&, httplib::Response& response) {

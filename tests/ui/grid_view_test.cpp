@@ -55,6 +55,31 @@ TEST(GridViewTest, WorkerWritesReachTheViewInOneQueuedRepaint) {
     EXPECT_EQ(view.model()->data(view.model()->index(48, 1)).toString(), QStringLiteral("title 49"));
 }
 
+TEST(GridViewTest, AMarkedRowShowsNewInTheFixedColumnAndIsTinted) {
+    Form form;
+    Grid& grid = SetUpGrid(form);
+    GridWidget view(grid, nullptr);
+    grid.SetRow(1, 1, {"c", "t1", "a", "l1"});
+    grid.SetRow(2, 1, {"c", "t2", "a", "l2"});
+    std::thread worker([&grid] { grid.SetRowMarked(2, true); });
+    worker.join();
+    DrainEvents();
+    auto* model = view.model();
+    EXPECT_EQ(model->headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), U("新"));
+    EXPECT_TRUE(model->headerData(1, Qt::Vertical, Qt::BackgroundRole).isValid());
+    for (int column = 0; column < 3; ++column)
+        EXPECT_TRUE(model->data(model->index(1, column), Qt::BackgroundRole).isValid()) << column;
+    EXPECT_EQ(model->data(model->index(1, 1)).toString(), QStringLiteral("t2")) << "the cells keep their text";
+    EXPECT_TRUE(model->headerData(0, Qt::Vertical, Qt::DisplayRole).toString().isEmpty());
+    EXPECT_FALSE(model->data(model->index(0, 1), Qt::BackgroundRole).isValid());
+    EXPECT_EQ(GridGetCell(grid, 2, 0), "") << "the mark is not written into the grid";
+
+    grid.SetRowMarked(2, false);
+    DrainEvents();
+    EXPECT_TRUE(model->headerData(1, Qt::Vertical, Qt::DisplayRole).toString().isEmpty());
+    EXPECT_FALSE(model->data(model->index(1, 1), Qt::BackgroundRole).isValid());
+}
+
 TEST(GridViewTest, ViewGoneBeforeAQueuedRepaintIsSafe) {
     Form form;
     Grid& grid = SetUpGrid(form);

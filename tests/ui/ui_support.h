@@ -61,6 +61,10 @@ public:
     void Remove() override { shown = false; }
     bool Shown() const override { return shown; }
     void SetEventHandler(EventHandler eventHandler) override { handler = std::move(eventHandler); }
+    bool ShowMessage(const QString& title, const QString& text) override {
+        messages.push_back({title, text});
+        return shown;
+    }
     /// What the notification area would report.
     void Emit(int code) {
         if (handler) handler(code);
@@ -72,6 +76,11 @@ public:
     QString tip;
     QMenu* menu = nullptr;
     EventHandler handler;
+    struct Message {
+        QString title;
+        QString text;
+    };
+    std::vector<Message> messages;  // every one asked for, shown or not
 };
 
 /// Runs the event loop until done() holds or the deadline passes; gives done().
@@ -130,19 +139,34 @@ struct WindowConfig {
     std::filesystem::path keywordFile = "/nonexistent/keywords.txt";
     /// Empty: the monitors never pause (the next cycle follows at once).
     PauseFunction pause;
+    std::chrono::milliseconds markSeenAfter = std::chrono::minutes(1);
+    ScrapeRunner* scrapes = nullptr;
+    /// Empty: the network reader with its usual bounds.
+    PageReader reader;
+    /// False: the window counts as shown but never reaches the screen, so
+    /// nothing paints. Qt's rasteriser fills large areas on a thread pool of
+    /// its own, which ThreadSanitizer cannot see into; tests run under it
+    /// that are not about drawing leave painting out.
+    bool paints = true;
 };
 
 /// A main window over a recording desktop and tray, popups recorded instead of shown.
 struct WindowUnderTest {
     explicit WindowUnderTest(WindowConfig config = {}) : tray(config.trayAvailable) {
         MainWindow::Options options;
-        options.reader = HttpPageReader();
+        options.reader = config.reader ? config.reader : HttpPageReader();
         options.pause = config.pause ? config.pause : [](std::chrono::milliseconds, std::stop_token stop) {
             return !stop.stop_requested();
         };
         options.keywordFile = std::move(config.keywordFile);
+        options.markSeenAfter = config.markSeenAfter;
+        options.scrapes = config.scrapes;
         options.popup = [this](QMenu& menu) { popups.push_back(menu.objectName()); };
         window = std::make_unique<MainWindow>(std::move(config.settings), desktop, tray, std::move(options));
+        if (!config.paints) {
+            window->setAttribute(Qt::WA_DontShowOnScreen);
+            window->setUpdatesEnabled(false);
+        }
     }
 
     RecordingDesktop desktop;

@@ -3,6 +3,7 @@
 // real X window (it then also saves the whole screen as screen.png), or on
 // the offscreen platform.
 
+#include <atomic>
 #include <cstdio>
 
 #include <QApplication>
@@ -38,6 +39,7 @@ public:
     void Remove() override {}
     bool Shown() const override { return false; }
     void SetEventHandler(EventHandler) override {}
+    bool ShowMessage(const QString&, const QString&) override { return false; }
 };
 
 void Wait(int milliseconds) {
@@ -61,8 +63,17 @@ int main(int argc, char** argv) {
 
     test::LoopbackServer server;
     const std::string base = server.base();
-    for (const SlotDescriptor& slot : kSlotTable)
+    for (const SlotDescriptor& slot : kSlotTable) {
+        if (slot.number == 1) continue;
         server.Serve(std::string(slot.defaultPath), test::BoardPage(slot.site, base, 40, slot.number * 1000 + 1));
+    }
+    // Slot 1 gains a post after its first read, so that page 1 shows a new-post mark.
+    std::atomic<int> firstSlotReads{0};
+    server.Get(std::string(kSlotTable[0].defaultPath), [&](const httplib::Request&, httplib::Response& response) {
+        const bool later = ++firstSlotReads > 1;
+        response.set_content(test::BoardPage(kSlotTable[0].site, base, later ? 41 : 40, later ? 1000 : 1001),
+                             "text/html");
+    });
 
     Settings settings = DefaultSettings();
     for (auto& site : settings.siteBase) site = base;
@@ -90,6 +101,10 @@ int main(int argc, char** argv) {
         return true;
     };
     while (!filled() && clock.elapsed() < 10000) Wait(20);
+    // A short interval only until the second read has marked its new post.
+    SetText(window.monitors().IntervalBoxOf(1), "1");
+    while (!window.monitors().GridOf(1).RowMarked(1) && clock.elapsed() < 20000) Wait(20);
+    SetText(window.monitors().IntervalBoxOf(1), "10");
     Wait(100);
 
     const QString dir = QString::fromLocal8Bit(argv[1]);
