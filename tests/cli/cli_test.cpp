@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "tests/cli/cli_run.h"
 #include "support/board_pages.h"
 #include "support/loopback_server.h"
 #include "support/temp_files.h"
@@ -35,20 +36,8 @@ constexpr auto kStopBound = 200ms;
 #endif
 using test::TempDir;
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunArgs(std::vector<std::string> args) {
-    args.insert(args.begin(), "lumora-cli");
-    std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
-    std::ostringstream out, err;
-    int status = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {status, out.str(), err.str()};
-}
+using test::CliRun;
+using test::RunArgs;
 
 std::string ConfigFor(const TempDir& dir, const LoopbackServer& server) {
     std::string toml = "[sites]\n";

@@ -13,6 +13,7 @@
 #include "support/board_pages.h"
 #include "support/loopback_server.h"
 #include "support/temp_files.h"
+#include "tests/cli/cli_run.h"
 
 namespace lumora {
 namespace {
@@ -20,20 +21,8 @@ namespace {
 using test::LoopbackServer;
 using test::TempDir;
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun Cli(std::vector<std::string> args) {
-    args.insert(args.begin(), "lumora-cli");
-    std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
-    std::ostringstream out, err;
-    int status = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {status, out.str(), err.str()};
-}
+using test::CliRun;
+using test::RunArgs;
 
 std::string Config(const TempDir& dir, const std::string& site, const std::string& base, const std::string& more = {}) {
     return dir.Write("lumora.toml", "[sites]\n\"" + site + "\" = \"" + base + "\"\n" + more).string();
@@ -70,12 +59,12 @@ TEST(CliTry, ABoardPageGivesTheRowsWatchPrintsFromAServerServingIt) {
 
         std::vector<std::string> watchArgs = {"watch", board.slot, "--cycles", "1", "--interval", "0", "--config", config};
         watchArgs.insert(watchArgs.end(), keywordArgs.begin(), keywordArgs.end());
-        const CliRun watch = Cli(watchArgs);
+        const CliRun watch = RunArgs(watchArgs);
         ASSERT_EQ(watch.status, 0) << watch.err;
 
         std::vector<std::string> tryArgs = {"try", board.site, saved, "--config", config};
         tryArgs.insert(tryArgs.end(), keywordArgs.begin(), keywordArgs.end());
-        const CliRun tried = Cli(tryArgs);
+        const CliRun tried = RunArgs(tryArgs);
         ASSERT_EQ(tried.status, 0) << tried.err;
         EXPECT_NE(tried.out, "");
         EXPECT_EQ(tried.out, watch.out);
@@ -107,9 +96,9 @@ TEST(CliTry, ASourcePageGivesTheRowsScrapePrintsFromAServerServingIt) {
         // The stored page belongs to no site.
         const std::string config =
             *source.fixture ? Config(dir, source.page, server.base()) : dir.Write("lumora.toml", "").string();
-        const CliRun scrape = Cli({"scrape", source.page, "--config", config});
+        const CliRun scrape = RunArgs({"scrape", source.page, "--config", config});
         ASSERT_EQ(scrape.status, 0) << scrape.err;
-        const CliRun tried = Cli({"try", source.page, dir.Write("saved", page).string(), "--config", config});
+        const CliRun tried = RunArgs({"try", source.page, dir.Write("saved", page).string(), "--config", config});
         ASSERT_EQ(tried.status, 0) << tried.err;
         EXPECT_NE(tried.out, "");
         EXPECT_EQ(tried.out, scrape.out);
@@ -146,7 +135,7 @@ TEST(CliTry, APatternThatFoundNothingIsNamedAndItsFixCheckedOffline) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const CliRun run = Cli({"try", row.site, row.file, "--config", config(row.patterns)});
+        const CliRun run = RunArgs({"try", row.site, row.file, "--config", config(row.patterns)});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, row.err);
     }
@@ -155,7 +144,7 @@ TEST(CliTry, APatternThatFoundNothingIsNamedAndItsFixCheckedOffline) {
     // that allows white space there reads it.
     auto authors = [&](const std::string& patterns) {
         std::vector<std::string> found;
-        std::istringstream lines(Cli({"try", "赚客吧", zhuanKe, "--config", config(patterns)}).out);
+        std::istringstream lines(RunArgs({"try", "赚客吧", zhuanKe, "--config", config(patterns)}).out);
         for (std::string line; std::getline(lines, line);) found.push_back(nlohmann::json::parse(line)["author"]);
         return found;
     };
@@ -190,7 +179,7 @@ TEST(CliTry, BadUsageExitsWithTwo) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const CliRun run = Cli(row.args);
+        const CliRun run = RunArgs(row.args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
@@ -221,10 +210,10 @@ TEST(CliCookies, ACookieIsSentToItsSiteAndNeverPrinted) {
         dir.Write("broken.toml", "[cookies]\n\"赚客吧\" = \"" + secret + "\\n\"\n").string();
 
     const CliRun runs[] = {
-        Cli({"watch", "1", "--cycles", "1", "--interval", "0", "--config", config}),
-        Cli({"try", "赚客吧", dir.Write("saved.html", page).string(), "--config", config}),
-        Cli({"scrape", "线报吧", "--config", config}),
-        Cli({"watch", "1", "--cycles", "1", "--config", brokenCookie}),
+        RunArgs({"watch", "1", "--cycles", "1", "--interval", "0", "--config", config}),
+        RunArgs({"try", "赚客吧", dir.Write("saved.html", page).string(), "--config", config}),
+        RunArgs({"scrape", "线报吧", "--config", config}),
+        RunArgs({"watch", "1", "--cycles", "1", "--config", brokenCookie}),
     };
     for (const CliRun& run : runs) {
         for (const char* part : {"QUITESECRET", "ALSOSECRET"}) {

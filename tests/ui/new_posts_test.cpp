@@ -1,5 +1,6 @@
 #include <cctype>
 #include <mutex>
+#include <ostream>
 #include <thread>
 
 #include <QRadioButton>
@@ -261,6 +262,7 @@ struct HealthCase {
     const char* name;
     const char* expected;
 };
+void PrintTo(const HealthCase& row, std::ostream* out) { *out << row.name; }
 
 class MonitorHealthThreadsTest : public testing::TestWithParam<HealthCase> {};
 
