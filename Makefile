@@ -10,7 +10,7 @@ PACKAGES = cmake ninja-build g++ pkg-config \
   nlohmann-json3-dev libcli11-dev libcpp-httplib-dev \
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-wqy-microhei \
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 \
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev dbus-daemon
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 

@@ -4,11 +4,17 @@
 #include <QSystemTrayIcon>
 
 #include "core/charset.h"
+#include "ui/desktop_notifier.h"
 #include "ui/qt_text.h"
 
 namespace lumora {
 
-SystemTray::SystemTray() = default;
+SystemTray::SystemTray() : m_notifier(std::make_unique<DesktopNotifier>()) {
+    m_notifier->SetClickHandler([this] {
+        if (m_handler) m_handler(kMessageClicked);
+    });
+}
+
 SystemTray::~SystemTray() = default;
 
 bool SystemTray::Available() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
@@ -40,9 +46,12 @@ bool SystemTray::Shown() const { return m_icon && m_icon->isVisible(); }
 void SystemTray::SetEventHandler(EventHandler handler) { m_handler = std::move(handler); }
 
 bool SystemTray::ShowMessage(const QString& title, const QString& text) {
-    // Qt shows messages only from a visible icon; the desktop's notification
-    // service then carries them where it has one.
-    if (!Shown()) return false;
+    // Qt shows messages only from a visible icon; without one the desktop's
+    // notification service carries them where it has one.
+    if (!Shown()) {
+        m_notifier->Notify(title, text);
+        return false;
+    }
     constexpr int kShownFor = 10000;
     m_icon->showMessage(title, text, QSystemTrayIcon::Information, kShownFor);
     return true;

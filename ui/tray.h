@@ -11,6 +11,8 @@ class QSystemTrayIcon;
 
 namespace lumora {
 
+class DesktopNotifier;
+
 /// The notification-area icon of the main window. Used on the window's thread.
 class Tray {
 public:
@@ -27,16 +29,20 @@ public:
     virtual void Remove() = 0;
     virtual bool Shown() const = 0;
     virtual void SetEventHandler(EventHandler handler) = 0;
-    /// A passing message from the icon; a later one replaces it. False when
-    /// nothing could show it (no icon in the notification area now).
+    /// A passing message from the icon; a later one replaces it. True when the
+    /// icon showed it; false when there is no icon in the notification area
+    /// now (the message may then still reach the desktop another way, and the
+    /// caller draws attention to the window itself).
     virtual bool ShowMessage(const QString& title, const QString& text) = 0;
 };
 
 /// The tray on QSystemTrayIcon. The desktop shows the icon's menu itself on a
 /// right click (some notification areas never tell the program of that click),
-/// so code 3 is not passed on.
+/// so code 3 is not passed on. Without a visible icon, messages go to the
+/// desktop's notification service, and a click on one is code 4 as well.
 class SystemTray : public Tray {
 public:
+    /// Needs the application object.
     SystemTray();
     ~SystemTray() override;
 
@@ -49,6 +55,7 @@ public:
 
 private:
     std::unique_ptr<QSystemTrayIcon> m_icon;
+    std::unique_ptr<DesktopNotifier> m_notifier;
     EventHandler m_handler;
 };
 
