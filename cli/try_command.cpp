@@ -1,9 +1,9 @@
 #include "cli/try_command.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <future>
-#include <iterator>
 #include <ostream>
 
 #include "cli/keyword_args.h"
@@ -17,6 +17,7 @@
 #include "monitor/slot_table.h"
 #include "scrape/run_source.h"
 #include "scrape/source_descriptor.h"
+#include "web/curl_transfer.h"
 
 namespace lumora {
 namespace {
@@ -110,7 +111,18 @@ int RunTry(const TryCommand& options, const Settings& settings, std::ostream& ou
         err << "lumora-cli: try: cannot read " << options.file.string() << '\n';
         return kUsageError;
     }
-    const Bytes page{std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+    // No more than a read from the site would keep.
+    std::string body;
+    char chunk[1 << 16];
+    while (body.size() < kMaxBodyBytes) {
+        in.read(chunk, static_cast<std::streamsize>(std::min(sizeof chunk, kMaxBodyBytes - body.size())));
+        if (in.gcount() <= 0) break;
+        body.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
+    if (body.size() == kMaxBodyBytes && in.peek() != std::char_traits<char>::eof())
+        err << "lumora-cli: try: " << options.file.string() << " is longer than a page is read; cut at "
+            << kMaxBodyBytes << " bytes\n";
+    const Bytes page{std::move(body)};
 
     if (board) {
         std::string error;
