@@ -39,6 +39,9 @@ ROWS = [
     ("BM_ColdStartToShown", "window: process start to first paint (offscreen)", "counter:ms", "<= 300 ms"),
     ("BM_WindowCreatedAndShown", "window: created and shown again", "cpu_ms", ""),
     ("BM_NineMonitorsEventLoopStall/0", "window, nine monitors at interval 0: longest event-loop gap", "counter:max_stall_ms", "<= 50 ms"),
+    ("BM_NineMonitorsEventLoopStall/0", "same: most window-thread work inside one gap", "counter:max_busy_ms", "<= 50 ms"),
+    ("BM_NineMonitorsEventLoopStall/1", "window, nine monitors at interval 1: longest event-loop gap", "counter:max_stall_ms", "<= 50 ms"),
+    ("BM_NineMonitorsEventLoopStall/1", "same: most window-thread work inside one gap", "counter:max_busy_ms", "<= 50 ms"),
     ("BM_NineMonitorsEventLoopStall/0", "window, nine monitors at interval 0: resident", "counter:rss_mb", "<= 60 MB"),
     ("BM_NineMonitorsEventLoopStall/0", "window: longest 取消监控 handler", "counter:max_stop_ms", "immediate"),
 ]
@@ -143,6 +146,19 @@ def watch_cli(cli):
     ]
 
 
+def idle_floor(seconds=5):
+    """The machine's own scheduling hiccups: the longest gap of an idle loop
+    that sleeps 1 ms, the floor under every event-loop figure."""
+    last = started = time.monotonic()
+    worst = 0.0
+    while time.monotonic() - started < seconds:
+        time.sleep(0.001)
+        now = time.monotonic()
+        worst = max(worst, now - last)
+        last = now
+    return ("this machine's floor: longest gap of an idle 1 ms sleep loop", "%.1f ms" % (worst * 1000), "")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("json_dir")
@@ -158,6 +174,7 @@ def main():
             table.append((what, figure(b, how), target))
         except KeyError:
             table.append((what, "?", target))
+    table.append(idle_floor())
     if args.watch_cli and os.access(args.watch_cli, os.X_OK):
         table += watch_cli(args.watch_cli)
     print("| what | figure | target |")

@@ -8,6 +8,7 @@
 
 #include "controls/toolkit.h"
 #include "core/charset.h"
+#include "core/thread_priority.h"
 #include "core/text_ops.h"
 #include "monitor/board_parser.h"
 #include "monitor/charset_sniff.h"
@@ -215,6 +216,8 @@ void Monitors::ReapFinished() {
 void Monitors::RunMonitor(int number, std::stop_token stop) {
     Slot* found = SlotOf(number);
     if (!found) return;
+    // Nine workers parsing at once must not make the window wait its turn.
+    LowerCurrentThreadPriority();
     Slot& slot = *found;
     const Site site = slot.descriptor.site;
     const std::string& base = m_settings.Base(site);

@@ -1,5 +1,6 @@
 #include "scrape/source_runner.h"
 
+#include "core/thread_priority.h"
 #include "scrape/run_source.h"
 
 namespace lumora {
@@ -27,6 +28,7 @@ int SourceRunner::Pending() const {
 }
 
 void SourceRunner::Work(std::stop_token stop) {
+    LowerCurrentThreadPriority();
     while (true) {
         Job job;
         {

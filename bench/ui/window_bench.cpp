@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -44,6 +45,12 @@ public:
     void SetEventHandler(EventHandler) override {}
     bool ShowMessage(const QString&, const QString&) override { return false; }
 };
+
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 double ResidentMegabytes(const char* field = "VmRSS:") {
     std::ifstream status("/proc/self/status");
@@ -117,21 +124,29 @@ void BM_NineMonitorsEventLoopStall(benchmark::State& state) {
     }
 
     double worstGapMs = 0;
+    // The part of a gap the window's thread spent working: what the program
+    // controls, apart from the machine's own scheduling hiccups.
+    double worstBusyMs = 0;
     for (auto _ : state) {
         QEventLoop loop;
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
         auto last = Clock::now();
+        double lastCpuMs = ThreadCpuMs();
         QObject::connect(&tick, &QTimer::timeout, [&] {
             const auto now = Clock::now();
+            const double cpuMs = ThreadCpuMs();
             worstGapMs = std::max(worstGapMs, std::chrono::duration<double, std::milli>(now - last).count());
+            worstBusyMs = std::max(worstBusyMs, cpuMs - lastCpuMs);
             last = now;
+            lastCpuMs = cpuMs;
         });
         tick.start(1);
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
         loop.exec();
     }
     state.counters["max_stall_ms"] = worstGapMs;
+    state.counters["max_busy_ms"] = worstBusyMs;
     state.counters["rss_mb"] = ResidentMegabytes();
     state.counters["rss_before_mb"] = before;
     state.counters["peak_rss_mb"] = ResidentMegabytes("VmHWM:");
