@@ -111,10 +111,14 @@ TEST_F(MonitorPageNoPauseTest, StopDuringAReadLeavesNoLaterWrite) {
 }
 
 TEST_F(MonitorPageNoPauseTest, RowsArriveWhileTheWindowIsHidden) {
-    std::atomic<int> reads{0};
-    server.Get(R"(/sitemap\.php)", [&](const httplib::Request&, httplib::Response& response) {
-        const int cycle = ++reads;
-        response.set_content(SitemapPage(server.base(), 5, cycle * 100), "text/html");
+    // Shared with the handler: a stopped worker may still finish a read
+    // after this test's body has returned.
+    auto readCount = std::make_shared<std::atomic<int>>(0);
+    std::atomic<int>& reads = *readCount;
+    const std::string base = server.base();
+    server.Get(R"(/sitemap\.php)", [readCount, base](const httplib::Request&, httplib::Response& response) {
+        const int cycle = ++*readCount;
+        response.set_content(SitemapPage(base, 5, cycle * 100), "text/html");
     });
     ShowPage("线报屋");
     Click(&Widget<QRadioButton>("单选框8"));
