@@ -245,7 +245,7 @@ SettingsLoad LoadSettingsFile(const std::filesystem::path& file) {
 SiteCookies::SiteCookies(const Settings& settings) {
     for (const auto& entry : kSites) {
         const std::string& cookie = settings.cookie[static_cast<int>(entry.site)];
-        if (!cookie.empty()) m_byBase.emplace_back(settings.Base(entry.site), cookie);
+        if (!cookie.empty()) m_byBase.emplace_back(Lowered(settings.Base(entry.site)), cookie);
     }
 }
 
@@ -253,7 +253,7 @@ const std::string& SiteCookies::For(std::string_view address) const {
     static const std::string kNone;
     for (const auto& [base, cookie] : m_byBase) {
         // The whole host must match: "http://a.test" is not under "http://a.test.evil".
-        if (address.size() < base.size() || !StartsWithNoCase(address, Lowered(base))) continue;
+        if (!StartsWithNoCase(address, base)) continue;
         if (address.size() == base.size() || address[base.size()] == '/' || address[base.size()] == '?') return cookie;
     }
     return kNone;

@@ -63,7 +63,7 @@ public:
     const std::string& For(std::string_view address) const;
 
 private:
-    std::vector<std::pair<std::string, std::string>> m_byBase;
+    std::vector<std::pair<std::string, std::string>> m_byBase;  // base in lower case, cookie
 };
 
 /// The built-in table.

@@ -349,10 +349,7 @@ void MainWindow::OnCycleFinished(const CycleReport& report) {
     // for a slot with a page of its own, the page's tab.
     const QString health = Utf8(HealthText(report.health));
     if (QWidget* start = m_startButtons[at]) start->setToolTip(health);
-    if (QWidget* page = m_slotPages[at]) {
-        for (int i = 0; i < m_tabs->count(); ++i)
-            if (m_tabs->page(i) == page) m_tabs->tabBar()->setTabToolTip(i, health);
-    }
+    if (const int tab = m_tabs->indexOf(m_slotPages[at]); tab >= 0) m_tabs->tabBar()->setTabToolTip(tab, health);
     if (report.newPosts.empty()) return;
     std::vector<Text> links;
     links.reserve(report.newPosts.size());
@@ -375,10 +372,8 @@ void MainWindow::AlertNewPosts(int slot, const std::vector<PostRecord>& posts) {
 
 void MainWindow::BringUpSlot(int slot) {
     if (FindSlot(slot)) {
-        if (QWidget* page = m_slotPages[static_cast<std::size_t>(slot)]) {
-            for (int i = 0; i < m_tabs->count(); ++i)
-                if (m_tabs->page(i) == page) m_tabs->setCurrentIndex(i);
-        }
+        if (const int tab = m_tabs->indexOf(m_slotPages[static_cast<std::size_t>(slot)]); tab >= 0)
+            m_tabs->setCurrentIndex(tab);
     }
     showNormal();
     raise();

@@ -23,8 +23,7 @@ void NewPostMarks::Add(int slot, std::vector<Text> links) {
     if (!ValidSlot(slot) || links.empty()) return;
     auto& batches = m_batches[static_cast<std::size_t>(slot)];
     batches.push_back({std::move(links), Clock::now() + m_seenAfter});
-    std::size_t total = 0;
-    for (const Batch& batch : batches) total += batch.links.size();
+    std::size_t total = Pending(slot);
     while (total > kMostPendingLinks && batches.size() > 1) {
         total -= batches.front().links.size();
         batches.pop_front();

@@ -1,5 +1,7 @@
 #include "ui/tab_control.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
@@ -34,6 +36,11 @@ QString TabControl::tabText(int index) const { return m_bar->tabText(index); }
 
 QWidget* TabControl::page(int index) const {
     return index >= 0 && index < count() ? m_pages[static_cast<std::size_t>(index)] : nullptr;
+}
+
+int TabControl::indexOf(const QWidget* page) const {
+    auto found = std::find(m_pages.begin(), m_pages.end(), page);
+    return found == m_pages.end() ? -1 : static_cast<int>(found - m_pages.begin());
 }
 
 int TabControl::currentIndex() const { return m_bar->currentIndex(); }

@@ -23,6 +23,8 @@ public:
     int count() const;
     QString tabText(int index) const;
     QWidget* page(int index) const;
+    /// The index of page, -1 when it is none of this control's.
+    int indexOf(const QWidget* page) const;
     int currentIndex() const;
     void setCurrentIndex(int index);
     QTabBar* tabBar() const { return m_bar; }
