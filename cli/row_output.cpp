@@ -1,10 +1,12 @@
 #include "cli/row_output.h"
 
+#include <optional>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
 
 #include "core/charset.h"
+#include "scrape/source_links.h"
 
 namespace lumora {
 namespace {
@@ -28,12 +30,14 @@ std::string WatchRowLine(const CycleReport& report, int row, const PostRecord& p
     return JsonLine(json);
 }
 
-void PrintSourceRows(const SourceDescriptor& source, const SourceRows& rows, std::ostream& out) {
+void PrintSourceRows(const SourceDescriptor& source, const SourceRows& rows, const Settings& settings,
+                     std::ostream& out) {
     const auto columns = source.columns();
     for (const std::vector<Text>& cells : rows) {
         nlohmann::ordered_json row = nlohmann::ordered_json::object();
         for (std::size_t i = 0; i < columns.size(); ++i)
             row[std::string(columns[i].title)] = i < cells.size() ? GbkToUtf8(cells[i]) : std::string();
+        if (std::optional<Text> link = RowLink(source, cells, settings)) row["link"] = GbkToUtf8(*link);
         out << JsonLine(row);
     }
     out << std::flush;

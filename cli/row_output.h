@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "core/settings.h"
 #include "monitor/monitors.h"
 #include "scrape/scrape_to_list.h"
 #include "scrape/source_descriptor.h"
@@ -13,7 +14,10 @@ namespace lumora {
 /// {"slot":…,"cycle":…,"row":…,"category":…,"title":…,"author":…,"link":…}.
 std::string WatchRowLine(const CycleReport& report, int row, const PostRecord& post);
 
-/// One JSON line per row, keyed by the source's column titles in order; flushed.
-void PrintSourceRows(const SourceDescriptor& source, const SourceRows& rows, std::ostream& out);
+/// One JSON line per row, keyed by the source's column titles in order, then
+/// "link", the address the row stands for, when the source has a link rule;
+/// flushed.
+void PrintSourceRows(const SourceDescriptor& source, const SourceRows& rows, const Settings& settings,
+                     std::ostream& out);
 
 }  // namespace lumora

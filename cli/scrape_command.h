@@ -5,7 +5,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "core/charset.h"
 #include "core/settings.h"
+#include "scrape/source_descriptor.h"
 
 namespace lumora {
 
@@ -13,16 +15,18 @@ namespace lumora {
 struct ScrapeCommand {
     CLI::App* command = nullptr;
     std::string source;  // a page caption, UTF-8
-    std::string page = "1";
-    std::string item = "避孕套";
-    std::string price = "0-1";
+    // The page's boxes' initial texts.
+    std::string page = GbkToUtf8(SourceInputs{}.page);
+    std::string item = GbkToUtf8(SourceInputs{}.item);
+    std::string price = GbkToUtf8(SourceInputs{}.price);
 };
 
 /// Adds the subcommand and its options to app, bound to options.
 void AddScrapeCommand(CLI::App& app, ScrapeCommand& options);
 
 /// Runs the source once and prints one JSON object per row, keyed by the
-/// list's column titles in order. Returns the exit status.
+/// list's column titles in order, then its link when the source has a link
+/// rule. Returns the exit status.
 int RunScrape(const ScrapeCommand& options, const Settings& settings, std::ostream& out, std::ostream& err);
 
 }  // namespace lumora

@@ -148,7 +148,7 @@ int RunTry(const TryCommand& options, const Settings& settings, std::ostream& ou
         return kUsageError;
     }
     const SourceRows rows = MatchRows(SourceTextOfBody(*source, page), SourcePattern(*source, settings.patterns));
-    PrintSourceRows(*source, rows, out);
+    PrintSourceRows(*source, rows, settings, out);
     if (rows.empty()) err << "lumora-cli: try: patterns." << options.site << ".pattern matched nothing\n";
     return 0;
 }

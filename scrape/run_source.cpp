@@ -40,7 +40,6 @@ Text Decode(PageDecoding decoding, const Text& text) {
 }
 
 void ReadBox(const Form& form, std::string_view name, Text& into) {
-    if (name.empty()) return;
     if (const EditBox* box = form.Find<EditBox>(std::string(name))) into = ReadText(*box);
 }
 
@@ -72,9 +71,7 @@ SourceRows RunSource(const SourceDescriptor& source, const Settings& settings, c
 
 SourceInputs ReadSourceInputs(const SourceDescriptor& source, const Form& form) {
     SourceInputs inputs;
-    ReadBox(form, source.inputs.page, inputs.page);
-    ReadBox(form, source.inputs.item, inputs.item);
-    ReadBox(form, source.inputs.price, inputs.price);
+    for (const SourceInputBox& box : source.inputs) ReadBox(form, box.name, inputs.*box.field);
     return inputs;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/charset.h"
 #include "scrape/source_address.h"
+#include "scrape/source_links.h"
 
 namespace lumora {
 namespace {
@@ -14,29 +15,152 @@ std::string PriceSearch(const SourceDescriptor&, const Settings& settings, const
     return PriceSearchAddress(settings, inputs.item, inputs.price);
 }
 
-constexpr SourceInputBoxes kNoInputs{};
+using M = MenuAction;
+namespace rule = link_rules;
+
+constexpr Place kStartPlace{576, 24, 88, 24};
+
+constexpr SourceInputBox kProjectListInputs[] = {{"编辑框20", &SourceInputs::page, {480, 24, 33, 24}}};
+constexpr SourceInputBox kPriceSearchInputs[] = {
+    {"编辑框22", &SourceInputs::item, {464, 24, 49, 24}},
+    {"编辑框23", &SourceInputs::price, {569, 24, 48, 24}},
+};
+
+constexpr SourceMenuItem kProjectListMenu[] = {
+    {"复制活动地址", M::CopyLink}, {"打开活动地址", M::OpenLink}, {"删除所有", M::Clear}};
+constexpr SourceMenuItem kXiaoGaoMenu[] = {{"打开查看", M::OpenLink}, {"清空列表", M::Clear}};
+constexpr SourceMenuItem kAiQMenu[] = {{"打开活动网址", M::OpenHome}, {"清空", M::Clear}, {"复制链接", M::CopyLink}};
+constexpr SourceMenuItem kPriceSearchMenu[] = {
+    {"打开链接查看", M::OpenLink}, {"删除所有列表", M::Clear}, {"复制名字+链接", M::CopyNameAndLink}};
+constexpr SourceMenuItem kXianBaoBaMenu[] = {
+    {"打开查看活动详情", M::OpenLink}, {"复制活动链接+活动名称", M::CopyLinkAndName}, {"删除所有信息", M::Clear}};
+constexpr SourceMenuItem kQingShengMenu[] = {
+    {"打开地址", M::OpenLink}, {"复制地址+名称", M::CopyLinkAndName}, {"清除信息", M::Clear}};
+constexpr SourceMenuItem kXunBaoGeMenu[] = {
+    {"复制所有消息", M::CopyLinkAndName}, {"删除所有消息", M::Clear}, {"打开活动链接", M::OpenLink}};
 
 constexpr SourceDescriptor kSources[] = {
-    {"小高教学网", "单选框11", "超级列表框2", {{{"活动标题", 380}, {"活动地址", 350}}}, 2, {255, 0, 0}, kNoInputs,
-     PageFetch::WebRequest, "GET", Site::XiaoGaoJiaoXue, "/", FixedAddress, PageDecoding::Utf8ToAnsi},
-    {"爱Q生活网", "单选框12", "超级列表框3", {{{"活动标题", 380}, {"发稿时间", 350}}}, 2, {255, 0, 0}, kNoInputs,
-     PageFetch::WebRequest, "GET", Site::AiQShengHuo, "", FixedAddress, PageDecoding::UnicodeEscapes},
-    {"线报吧", "单选框15", "超级列表框6", {{{"活动编号", 120}, {"活动名称", 610}}}, 2, {255, 128, 0}, kNoInputs,
-     PageFetch::WebRequest, "GET", Site::XianBaoBa, "/forum.php?mod=forumdisplay&fid=36&filter=lastpost&orderby=lastpost",
-     FixedAddress, PageDecoding::UnicodeEscapes},
-    {"情圣娱乐网", "单选框16", "超级列表框7", {{{"活动编号", 120}, {"活动名称", 610}}}, 2, {60, 182, 196}, kNoInputs,
-     PageFetch::WebRequest, "GET", Site::QingShengYuLe, "/channel/?HuoDongZiXun.html", FixedAddress,
-     PageDecoding::Utf8ToAnsi},
-    {"寻宝阁", "单选框17", "超级列表框8", {{{"活动编号", 230}, {"活动名称", 500}}}, 2, {144, 0, 255}, kNoInputs,
-     PageFetch::WebRequest, "GET", Site::XunBaoGe, "/", FixedAddress, PageDecoding::Utf8ToAnsi},
-    {"理财活动", "按钮15", "超级列表框9", {{{"活动奖励", 250}, {"活动名字", 230}, {"活动ID", 250}}}, 3, {192, 96, 0},
-     kNoInputs, PageFetch::StoredPage, "", std::nullopt, "", nullptr, PageDecoding::None},
-    {"京东物品", "单选框14", "超级列表框4", {{{"物品名字", 390}, {"活动地址（物品ID）", 220}, {"价格", 120}}}, 3,
-     {192, 96, 0}, {.page = "", .item = "编辑框22", .price = "编辑框23"}, PageFetch::HttpReadPage, "GET", Site::JingDongWuPin, "",
-     PriceSearch, PageDecoding::Utf8ToAnsi},
-    {"号码短租", "单选框10", "超级列表框1", {{{"项目名字", 150}, {"活动地址", 580}}}, 2, {255, 0, 0},
-     {.page = "编辑框20", .item = "", .price = ""}, PageFetch::WebRequest, "GET", Site::HaoMaDuanZu, "", ProjectList,
-     PageDecoding::Utf8ToAnsi},
+    {.page = "小高教学网",
+     .trigger = {"单选框11", TriggerKind::Radio, kStartCaption, kStartPlace},
+     .list = "超级列表框2",
+     .columnSlots = {{{"活动标题", 380}, {"活动地址", 350}}},
+     .columnCount = 2,
+     .colour = {255, 0, 0},
+     .inputs = {},
+     .fetch = PageFetch::WebRequest,
+     .method = "GET",
+     .site = Site::XiaoGaoJiaoXue,
+     .path = "/",
+     .address = FixedAddress,
+     .decoding = PageDecoding::Utf8ToAnsi,
+     .menu = {"菜单1", kXiaoGaoMenu},
+     .link = rule::Cell1},
+    {.page = "爱Q生活网",
+     .trigger = {"单选框12", TriggerKind::Radio, kStartCaption, kStartPlace},
+     .list = "超级列表框3",
+     .columnSlots = {{{"活动标题", 380}, {"发稿时间", 350}}},
+     .columnCount = 2,
+     .colour = {255, 0, 0},
+     .inputs = {},
+     .fetch = PageFetch::WebRequest,
+     .method = "GET",
+     .site = Site::AiQShengHuo,
+     .path = "",
+     .address = FixedAddress,
+     .decoding = PageDecoding::UnicodeEscapes,
+     .menu = {"菜单2", kAiQMenu},
+     .link = rule::AiQArticle},
+    {.page = "线报吧",
+     .trigger = {"单选框15", TriggerKind::Radio, kStartCaption, kStartPlace},
+     .list = "超级列表框6",
+     .columnSlots = {{{"活动编号", 120}, {"活动名称", 610}}},
+     .columnCount = 2,
+     .colour = {255, 128, 0},
+     .inputs = {},
+     .fetch = PageFetch::WebRequest,
+     .method = "GET",
+     .site = Site::XianBaoBa,
+     .path = "/forum.php?mod=forumdisplay&fid=36&filter=lastpost&orderby=lastpost",
+     .address = FixedAddress,
+     .decoding = PageDecoding::UnicodeEscapes,
+     .menu = {"菜单4", kXianBaoBaMenu},
+     .link = rule::XianBaoBaThread},
+    {.page = "情圣娱乐网",
+     .trigger = {"单选框16", TriggerKind::Radio, kStartCaption, kStartPlace},
+     .list = "超级列表框7",
+     .columnSlots = {{{"活动编号", 120}, {"活动名称", 610}}},
+     .columnCount = 2,
+     .colour = {60, 182, 196},
+     .inputs = {},
+     .fetch = PageFetch::WebRequest,
+     .method = "GET",
+     .site = Site::QingShengYuLe,
+     .path = "/channel/?HuoDongZiXun.html",
+     .address = FixedAddress,
+     .decoding = PageDecoding::Utf8ToAnsi,
+     .menu = {"菜单5", kQingShengMenu},
+     .link = rule::QingShengInfo},
+    {.page = "寻宝阁",
+     .trigger = {"单选框17", TriggerKind::Radio, kStartCaption, kStartPlace},
+     .list = "超级列表框8",
+     .columnSlots = {{{"活动编号", 230}, {"活动名称", 500}}},
+     .columnCount = 2,
+     .colour = {144, 0, 255},
+     .inputs = {},
+     .fetch = PageFetch::WebRequest,
+     .method = "GET",
+     .site = Site::XunBaoGe,
+     .path = "/",
+     .address = FixedAddress,
+     .decoding = PageDecoding::Utf8ToAnsi,
+     .menu = {"菜单6", kXunBaoGeMenu},
+     .link = rule::Cell0},
+    // Its list has no menu, and its rows name no address of their own.
+    {.page = "理财活动",
+     .trigger = {"按钮15", TriggerKind::Button, kStartCaption, {577, 24, 88, 24}},
+     .list = "超级列表框9",
+     .columnSlots = {{{"活动奖励", 250}, {"活动名字", 230}, {"活动ID", 250}}},
+     .columnCount = 3,
+     .colour = {192, 96, 0},
+     .inputs = {},
+     .fetch = PageFetch::StoredPage,
+     .method = "",
+     .site = std::nullopt,
+     .path = "",
+     .address = nullptr,
+     .decoding = PageDecoding::None,
+     .menu = {},
+     .link = nullptr},
+    {.page = "京东物品",
+     .trigger = {"单选框14", TriggerKind::Radio, kStartCaption, {632, 24, 88, 24}},
+     .list = "超级列表框4",
+     .columnSlots = {{{"物品名字", 390}, {"活动地址（物品ID）", 220}, {"价格", 120}}},
+     .columnCount = 3,
+     .colour = {192, 96, 0},
+     .inputs = kPriceSearchInputs,
+     .fetch = PageFetch::HttpReadPage,
+     .method = "GET",
+     .site = Site::JingDongWuPin,
+     .path = "",
+     .address = PriceSearch,
+     .decoding = PageDecoding::Utf8ToAnsi,
+     .menu = {"菜单3", kPriceSearchMenu},
+     .link = rule::HttpsCell1},
+    {.page = "号码短租",
+     .trigger = {"单选框10", TriggerKind::Radio, "开始查看", {649, 24, 88, 24}},
+     .list = "超级列表框1",
+     .columnSlots = {{{"项目名字", 150}, {"活动地址", 580}}},
+     .columnCount = 2,
+     .colour = {255, 0, 0},
+     .inputs = kProjectListInputs,
+     .fetch = PageFetch::WebRequest,
+     .method = "GET",
+     .site = Site::HaoMaDuanZu,
+     .path = "",
+     .address = ProjectList,
+     .decoding = PageDecoding::Utf8ToAnsi,
+     .menu = {"菜单", kProjectListMenu},
+     .link = rule::Cell1},
 };
 
 }  // namespace

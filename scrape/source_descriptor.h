@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controls/list_view.h"
+#include "controls/place.h"
 #include "core/settings.h"
 #include "core/site_patterns.h"
 #include "core/text.h"
@@ -17,9 +18,9 @@ namespace lumora {
 /// What a source reads from its page's input boxes at the click, as typed (GBK).
 /// The defaults are the boxes' initial texts.
 struct SourceInputs {
-    Text page = "1";                        // 编辑框20, page of the project list
-    Text item = "\xB1\xDC\xD4\xD0\xCC\xD7";  // 编辑框22, item name: 避孕套
-    Text price = "0-1";                     // 编辑框23, price range
+    Text page = "1";                        // page of the project list
+    Text item = "\xB1\xDC\xD4\xD0\xCC\xD7";  // item name: 避孕套
+    Text price = "0-1";                     // price range
 };
 
 /// How the page text is obtained.
@@ -41,34 +42,77 @@ struct SourceColumn {
     int width;
 };
 
-/// Form names of the page's input boxes; empty: the page has none.
-struct SourceInputBoxes {
-    std::string_view page;
-    std::string_view item;
-    std::string_view price;
+/// An input box of the source's page, read at the click: its form name, the
+/// field it fills (whose default is the box's initial text) and its place.
+struct SourceInputBox {
+    std::string_view name;
+    Text SourceInputs::* field;
+    Place place;
 };
+
+enum class TriggerKind { Radio, Button };
+
+/// A start control's caption, a source's as a monitor's.
+inline constexpr std::string_view kStartCaption = "开始监控";
+
+/// The control whose click runs the source.
+struct SourceTrigger {
+    std::string_view name;  ///< form name
+    TriggerKind kind;
+    std::string_view caption;
+    Place place;
+};
+
+/// What an item of the list's popup menu does with the selected row; the
+/// row's link is the source's link rule over its cells.
+enum class MenuAction {
+    OpenLink,
+    CopyLink,
+    CopyLinkAndName,  ///< link, CR LF, cell 1
+    CopyNameAndLink,  ///< cell 0, CR LF, link
+    OpenHome,         ///< the site's base address, whatever the row
+    Clear,
+};
+
+struct SourceMenuItem {
+    std::string_view text;
+    MenuAction action;
+};
+
+/// The list's popup menu; an empty name: the list has none.
+struct SourceMenu {
+    std::string_view name;
+    std::span<const SourceMenuItem> items;
+};
+
+/// The address a row stands for, built from its cells as they stand (a
+/// missing cell reads as empty). GBK.
+using LinkRule = Text (*)(const std::vector<Text>& cells, const Settings& settings);
 
 struct SourceDescriptor;
 /// Builds the address a source requests; the typed inputs go in as typed.
 using AddressBuilder = std::string (*)(const SourceDescriptor&, const Settings&, const SourceInputs&);
 
-/// One one-shot source: where its page comes from, how it is decoded, and the
-/// list view and controls of its page. Names and captions are UTF-8. Its
-/// pattern lives in the site pattern table under its page caption.
+/// One one-shot source, all the program knows of it: its page's controls and
+/// list, where its page comes from and how it is decoded, its list's menu and
+/// the link of a row. Names and captions are UTF-8. Its pattern lives in the
+/// site pattern table under its page caption.
 struct SourceDescriptor {
-    std::string_view page;     ///< the tab page's caption; the command line's SOURCE
-    std::string_view trigger;  ///< the start control's form name
-    std::string_view list;     ///< the list view's form name
+    std::string_view page;  ///< the tab page's caption; the command line's SOURCE and the patterns' owner
+    SourceTrigger trigger;
+    std::string_view list;  ///< the list view's form name
     std::array<SourceColumn, 3> columnSlots;
     int columnCount;
     ListView::Colour colour;
-    SourceInputBoxes inputs;
+    std::span<const SourceInputBox> inputs;
     PageFetch fetch;
     std::string_view method;  ///< for PageFetch::WebRequest
     std::optional<Site> site;
     std::string_view path;    ///< fixed path and query after the site's base address
     AddressBuilder address;   ///< null for the stored page
     PageDecoding decoding;
+    SourceMenu menu;
+    LinkRule link;  ///< null: its rows stand for no address
 
     std::span<const SourceColumn> columns() const {
         return std::span(columnSlots).first(static_cast<std::size_t>(columnCount));

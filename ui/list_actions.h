@@ -1,30 +1,24 @@
 #pragma once
 
-#include <span>
-#include <string_view>
+#include <vector>
 
 #include "controls/list_view.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "scrape/source_descriptor.h"
 
 namespace lumora {
 
-enum class ListActionKind { Copy, Open, Clear };
+class Desktop;
 
-/// One item of a scrape list's popup menu. Copy and Open work on the text
-/// built from the list's selected row (cells of no row read as empty); Clear
-/// empties the list.
-struct ListMenuAction {
-    std::string_view menu;  // UTF-8
-    std::string_view item;  // UTF-8
-    std::string_view list;  // the list view's form name
-    ListActionKind kind;
-    Text (*build)(const ListView& list, const Settings& settings);
-};
+/// The cells of the list's selected row, one per column, as they stand (GBK);
+/// with no row selected every cell reads as empty.
+std::vector<Text> SelectedRowCells(const ListView& list);
 
-std::span<const ListMenuAction> ListMenuActions();
-
-/// The text an item builds, exactly as the cells stand (GBK).
-Text BuildListActionText(const ListMenuAction& action, const ListView& list, const Settings& settings);
+/// An item of a source list's popup menu chosen: copies or opens the text it
+/// builds from the selected row, or empties the list. Reports nothing; a text
+/// that is no web address is not opened. The window's thread.
+void RunMenuAction(const SourceDescriptor& source, MenuAction action, ListView& list, const Settings& settings,
+                   Desktop& desktop);
 
 }  // namespace lumora

@@ -15,6 +15,7 @@
 #include "controls/toolkit.h"
 #include "core/charset.h"
 #include "monitor/slot_table.h"
+#include "scrape/source_descriptor.h"
 #include "ui/app_icon.h"
 #include "ui/bound_widgets.h"
 #include "ui/desktop.h"
@@ -41,18 +42,6 @@ const SlotDescriptor* SlotWithStart(std::string_view name) {
 const SlotDescriptor* SlotWithStop(std::string_view name) {
     for (const auto& slot : kSlotTable)
         if (slot.stopButton == name) return &slot;
-    return nullptr;
-}
-
-const ScrapePageSpec* ScrapePageWithStart(std::string_view name) {
-    for (const auto& page : ScrapePageSpecs())
-        if (page.startControl == name) return &page;
-    return nullptr;
-}
-
-const ScrapePageSpec* ScrapePageWithList(std::string_view name) {
-    for (const auto& page : ScrapePageSpecs())
-        if (page.list == name) return &page;
     return nullptr;
 }
 
@@ -161,17 +150,24 @@ void MainWindow::BuildMenus() {
     keywords->setObjectName(QStringLiteral("设置关键字"));
     connect(keywords, &QAction::triggered, this, &MainWindow::OpenKeywordWindow);
 
-    for (const auto& spec : PopupMenuSpecs()) {
-        auto* menu = new QMenu(Name(spec.name), this);
-        menu->setObjectName(Name(spec.name));
-        for (int i = 0; i < spec.itemCount; ++i) {
-            QAction* item = menu->addAction(Name(spec.items[static_cast<std::size_t>(i)]));
-            item->setObjectName(item->text());
-        }
-        m_popupMenus[std::string(spec.name)] = menu;
+    // Hidden top-level menus, used only as popups: the tray's and the lists'.
+    auto addPopup = [this](std::string_view name) {
+        auto* menu = new QMenu(Name(name), this);
+        menu->setObjectName(Name(name));
+        m_popupMenus[std::string(name)] = menu;
+        return menu;
+    };
+    auto addItem = [](QMenu* menu, std::string_view text) {
+        QAction* item = menu->addAction(Name(text));
+        item->setObjectName(item->text());
+        return item;
+    };
+    connect(addItem(addPopup(kTrayMenu), kQuitItem), &QAction::triggered, this, &MainWindow::Quit);
+    for (const SourceDescriptor& source : Sources()) {
+        if (source.menu.name.empty()) continue;
+        QMenu* menu = addPopup(source.menu.name);
+        for (const SourceMenuItem& item : source.menu.items) addItem(menu, item.text);
     }
-    const auto quitItems = m_popupMenus.at(std::string(kTrayMenu))->actions();
-    connect(quitItems.front(), &QAction::triggered, this, &MainWindow::Quit);
 }
 
 void MainWindow::BuildPages() {
@@ -183,15 +179,6 @@ void MainWindow::BuildPages() {
 
     std::map<std::string_view, QWidget*> pages;
     for (std::string_view caption : PageCaptions()) pages[caption] = m_tabs->AddPage(Name(caption));
-
-    for (const auto& page : ScrapePageSpecs()) {
-        std::vector<ListView::Column> columns;
-        for (int i = 0; i < page.columnCount; ++i) {
-            const auto& column = page.columns[static_cast<std::size_t>(i)];
-            columns.push_back({Utf8ToGbk(column.title), column.width});
-        }
-        m_form.Add<ListView>(std::string(page.list), std::move(columns), page.colour);
-    }
 
     for (const ControlSpec& spec : ControlSpecs()) {
         QWidget* page = pages.at(spec.page);
@@ -213,8 +200,6 @@ void MainWindow::BuildPages() {
                 connect(button, &QPushButton::clicked, this, [this, number = slot->number] {
                     m_monitors->StopMonitor(number);
                 });
-            } else if (const ScrapePageSpec* source = ScrapePageWithStart(spec.name)) {
-                connect(button, &QPushButton::clicked, this, [this, source] { StartScrape(*source); });
             }
             widget = button;
             break;
@@ -224,10 +209,7 @@ void MainWindow::BuildPages() {
             if (!model) model = &m_form.Add<RadioButton>(name, Utf8ToGbk(spec.caption));
             std::function<void()> onClick;
             const SlotDescriptor* slot = SlotWithStart(spec.name);
-            if (slot)
-                onClick = [this, number = slot->number] { m_monitors->StartMonitor(number); };
-            else if (const ScrapePageSpec* source = ScrapePageWithStart(spec.name))
-                onClick = [this, source] { StartScrape(*source); };
+            if (slot) onClick = [this, number = slot->number] { m_monitors->StartMonitor(number); };
             widget = new RadioButtonWidget(*model, std::move(onClick), page);
             if (slot) m_startButtons[static_cast<std::size_t>(slot->number)] = widget;
             break;
@@ -243,18 +225,6 @@ void MainWindow::BuildPages() {
             widget = view;
             break;
         }
-        case ControlKind::ListView: {
-            ListView* list = m_form.Find<ListView>(name);
-            if (!list) continue;
-            auto* view = new ListViewWidget(*list, page);
-            const ScrapePageSpec* source = ScrapePageWithList(spec.name);
-            if (source && !source->menu.empty()) {
-                QMenu* menu = m_popupMenus.at(std::string(source->menu));
-                connect(view, &ListViewWidget::menuRequested, this, [this, menu] { ShowPopup(*menu); });
-            }
-            widget = view;
-            break;
-        }
         }
         if (!spec.name.empty()) widget->setObjectName(Name(spec.name));
         widget->setGeometry(spec.place.left, spec.place.top, spec.place.width, spec.place.height);
@@ -262,29 +232,54 @@ void MainWindow::BuildPages() {
         // Out of sight means out of reach: the keyboard cannot get there either.
         if (spec.hidden || spec.place.top >= kOutOfSightTop) widget->setFocusPolicy(Qt::NoFocus);
     }
+    for (const SourceDescriptor& source : Sources()) BuildSourceControls(source, pages.at(source.page));
+}
+
+// A source's own controls: its list, its start control and its input boxes.
+void MainWindow::BuildSourceControls(const SourceDescriptor& source, QWidget* page) {
+    auto place = [](QWidget* widget, std::string_view name, const Place& at) {
+        widget->setObjectName(Name(name));
+        widget->setGeometry(at.left, at.top, at.width, at.height);
+    };
+
+    ListView& list = m_form.Add<ListView>(std::string(source.list), ListColumns(source), source.colour);
+    auto* view = new ListViewWidget(list, page);
+    if (!source.menu.name.empty()) {
+        QMenu* menu = m_popupMenus.at(std::string(source.menu.name));
+        connect(view, &ListViewWidget::menuRequested, this, [this, menu] { ShowPopup(*menu); });
+    }
+    place(view, source.list, kListPlace);
+
+    const SourceTrigger& trigger = source.trigger;
+    QWidget* start = nullptr;
+    if (trigger.kind == TriggerKind::Button) {
+        auto* button = new QPushButton(Name(trigger.caption), page);
+        connect(button, &QPushButton::clicked, this, [this, &source] { StartScrape(source); });
+        start = button;
+    } else {
+        auto& model = m_form.Add<RadioButton>(std::string(trigger.name), Utf8ToGbk(trigger.caption));
+        start = new RadioButtonWidget(model, [this, &source] { StartScrape(source); }, page);
+    }
+    place(start, trigger.name, trigger.place);
+
+    for (const SourceInputBox& input : source.inputs) {
+        auto& box = m_form.Add<EditBox>(std::string(input.name), SourceInputs{}.*input.field);
+        place(new EditBoxWidget(box, page), input.name, input.place);
+    }
 }
 
 void MainWindow::WireListActions() {
-    for (const ListMenuAction& action : ListMenuActions()) {
-        QMenu* menu = popupMenu(std::string(action.menu));
-        ListView* list = m_form.Find<ListView>(std::string(action.list));
+    for (const SourceDescriptor& source : Sources()) {
+        QMenu* menu = popupMenu(std::string(source.menu.name));
+        ListView* list = m_form.Find<ListView>(std::string(source.list));
         if (!menu || !list) continue;
-        for (QAction* item : menu->actions()) {
-            if (item->text() != Name(action.item)) continue;
-            connect(item, &QAction::triggered, this, [this, &action, list] {
-                switch (action.kind) {
-                case ListActionKind::Clear:
-                    ListViewClear(*list);
-                    break;
-                case ListActionKind::Copy:
-                    m_desktop.SetClipboardText(ToQt(BuildListActionText(action, *list, m_settings)));
-                    break;
-                case ListActionKind::Open:
-                    if (auto address = WebAddress(ToQt(BuildListActionText(action, *list, m_settings))))
-                        m_desktop.OpenUrl(*address);
-                    break;
-                }
-            });
+        // The menu's actions were made from these items, in this order.
+        const auto actions = menu->actions();
+        for (std::size_t i = 0; i < source.menu.items.size(); ++i) {
+            connect(actions[static_cast<qsizetype>(i)], &QAction::triggered, this,
+                    [this, &source, action = source.menu.items[i].action, list] {
+                        RunMenuAction(source, action, *list, m_settings, m_desktop);
+                    });
         }
     }
 }
@@ -309,11 +304,11 @@ void MainWindow::OnGridDoubleClicked(const Grid& grid) {
     OpenLink(m_desktop, Utf8(m_settings.browser), ToQt(GridGetCell(grid, row, kLinkColumn)));
 }
 
-void MainWindow::StartScrape(const ScrapePageSpec& page) {
+void MainWindow::StartScrape(const SourceDescriptor& source) {
     if (!m_options.scrapes) return;
     m_options.scrapes->Start(ScrapeRequest{
-        .page = page.page,
-        .list = page.list,
+        .page = source.page,
+        .list = source.list,
         .form = m_form,
         .settings = m_settings,
         .postToWindow = [state = m_post](std::function<void()> task) { state->Post(std::move(task)); },

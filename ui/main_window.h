@@ -27,7 +27,7 @@ class NewPostMarks;
 class ScrapeRunner;
 class TabControl;
 class Tray;
-struct ScrapePageSpec;
+struct SourceDescriptor;
 
 /// The program's main window: menu bar, the tab control `活动线报` with its
 /// thirteen pages, the hidden popup menus, the tray icon. It owns the control
@@ -92,10 +92,11 @@ private:
 
     void BuildMenus();
     void BuildPages();
+    void BuildSourceControls(const SourceDescriptor& source, QWidget* page);
     void WireListActions();
     void ShowPopup(QMenu& menu);
     void OnGridDoubleClicked(const Grid& grid);
-    void StartScrape(const ScrapePageSpec& page);
+    void StartScrape(const SourceDescriptor& source);
     /// A monitor cycle has finished; on the window's thread.
     void OnCycleFinished(const CycleReport& report);
     void AlertNewPosts(int slot, const std::vector<PostRecord>& posts);

@@ -1,5 +1,9 @@
 #include "ui/window_layout.h"
 
+#include <vector>
+
+#include "scrape/source_descriptor.h"
+
 namespace lumora {
 namespace {
 
@@ -7,13 +11,10 @@ using K = ControlKind;
 
 constexpr std::string_view kNotice = "仅提供网络信息采集 如有使用违法途径本人不承担后果";
 constexpr std::string_view kInterval = "监控间隔";
-constexpr std::string_view kStart = "开始监控";
+constexpr std::string_view kStart = kStartCaption;
 constexpr std::string_view kStop = "取消监控";
 
-constexpr std::array<std::string_view, 13> kPages = {
-    "活动线报", "大家谈", "赚品交换", "线报屋", "赚客之家", "小高教学网", "爱Q生活网",
-    "线报吧", "情圣娱乐网", "寻宝阁", "理财活动", "京东物品", "号码短租",
-};
+constexpr std::string_view kMonitorPages[] = {"活动线报", "大家谈", "赚品交换", "线报屋", "赚客之家"};
 
 // Monitor pages: notice, "监控间隔", interval box, start, stop, grid, hidden
 // address box. The other slots' controls on "活动线报" lie below the tab
@@ -82,94 +83,58 @@ constexpr ControlSpec kControls[] = {
     {"高级表格9", K::Grid, "赚客之家", {8, 56, 737, 360}, ""},
     {"编辑框17", K::EditBox, "赚客之家", {8, 448, 432, 24}, "", true},
 
-    // Scrape pages: notice, list view, start control, inputs; the first six
-    // also carry an interval box and a "取消监控" button that nothing reads.
+    // Scrape pages: notice and the input boxes' captions; the first six also
+    // carry an interval box and a "取消监控" button that nothing reads.
     {"", K::Label, "小高教学网", {16, 24, 385, 24}, kNotice},
-    {"超级列表框2", K::ListView, "小高教学网", {8, 56, 737, 360}, ""},
-    {"单选框11", K::Radio, "小高教学网", {576, 24, 88, 24}, kStart},
     {"标签23", K::Label, "小高教学网", {456, 24, 52, 24}, kInterval},
     {"编辑框19", K::EditBox, "小高教学网", {512, 24, 49, 24}, "10"},
     {"按钮12", K::Button, "小高教学网", {680, 24, 64, 24}, kStop},
 
     {"", K::Label, "爱Q生活网", {16, 24, 385, 24}, kNotice},
-    {"超级列表框3", K::ListView, "爱Q生活网", {8, 56, 737, 360}, ""},
-    {"单选框12", K::Radio, "爱Q生活网", {576, 24, 88, 24}, kStart},
     {"标签25", K::Label, "爱Q生活网", {456, 24, 52, 24}, kInterval},
     {"编辑框21", K::EditBox, "爱Q生活网", {512, 24, 49, 24}, "10"},
     {"按钮10", K::Button, "爱Q生活网", {680, 24, 64, 24}, kStop},
 
     {"", K::Label, "线报吧", {16, 24, 385, 24}, kNotice},
-    {"超级列表框6", K::ListView, "线报吧", {8, 56, 737, 360}, ""},
-    {"单选框15", K::Radio, "线报吧", {576, 24, 88, 24}, kStart},
     {"标签12", K::Label, "线报吧", {456, 24, 52, 24}, kInterval},
     {"编辑框24", K::EditBox, "线报吧", {512, 24, 49, 24}, "10"},
     {"按钮13", K::Button, "线报吧", {680, 24, 64, 24}, kStop},
 
     {"", K::Label, "情圣娱乐网", {16, 24, 385, 24}, kNotice},
-    {"超级列表框7", K::ListView, "情圣娱乐网", {8, 56, 737, 360}, ""},
-    {"单选框16", K::Radio, "情圣娱乐网", {576, 24, 88, 24}, kStart},
     {"标签26", K::Label, "情圣娱乐网", {456, 24, 52, 24}, kInterval},
     {"编辑框25", K::EditBox, "情圣娱乐网", {512, 24, 49, 24}, "10"},
     {"按钮14", K::Button, "情圣娱乐网", {680, 24, 64, 24}, kStop},
 
     {"", K::Label, "寻宝阁", {16, 24, 385, 24}, kNotice},
-    {"超级列表框8", K::ListView, "寻宝阁", {8, 56, 737, 360}, ""},
-    {"单选框17", K::Radio, "寻宝阁", {576, 24, 88, 24}, kStart},
     {"标签13", K::Label, "寻宝阁", {456, 24, 52, 24}, kInterval},
     {"编辑框26", K::EditBox, "寻宝阁", {512, 24, 49, 24}, "10"},
     {"按钮6", K::Button, "寻宝阁", {680, 24, 64, 24}, kStop},
 
     {"", K::Label, "理财活动", {16, 24, 385, 24}, kNotice},
-    {"超级列表框9", K::ListView, "理财活动", {8, 56, 737, 360}, ""},
-    {"按钮15", K::Button, "理财活动", {577, 24, 88, 24}, kStart},
     {"标签29", K::Label, "理财活动", {456, 24, 52, 24}, kInterval},
     {"编辑框28", K::EditBox, "理财活动", {512, 24, 49, 24}, "10"},
     {"按钮16", K::Button, "理财活动", {680, 24, 64, 24}, kStop},
 
     {"", K::Label, "京东物品", {16, 24, 385, 24}, kNotice},
-    {"超级列表框4", K::ListView, "京东物品", {8, 56, 737, 360}, ""},
-    {"单选框14", K::Radio, "京东物品", {632, 24, 88, 24}, kStart},
     {"", K::Label, "京东物品", {408, 24, 52, 24}, "物品名字"},
-    {"编辑框22", K::EditBox, "京东物品", {464, 24, 49, 24}, "避孕套"},
     {"", K::Label, "京东物品", {520, 24, 52, 24}, "物品价格"},
-    {"编辑框23", K::EditBox, "京东物品", {569, 24, 48, 24}, "0-1"},
 
     {"", K::Label, "号码短租", {16, 24, 385, 24}, kNotice},
-    {"超级列表框1", K::ListView, "号码短租", {8, 56, 737, 360}, ""},
-    {"单选框10", K::Radio, "号码短租", {649, 24, 88, 24}, "开始查看"},
     {"", K::Label, "号码短租", {433, 24, 40, 24}, "查看第"},
-    {"编辑框20", K::EditBox, "号码短租", {480, 24, 33, 24}, "1"},
     {"", K::Label, "号码短租", {521, 24, 128, 24}, "页项目（第一页为最新）"},
-};
-
-constexpr ScrapePageSpec kScrapePages[] = {
-    {"小高教学网", "超级列表框2", {{{"活动标题", 380}, {"活动地址", 350}}}, 2, {255, 0, 0}, "单选框11", "菜单1"},
-    {"爱Q生活网", "超级列表框3", {{{"活动标题", 380}, {"发稿时间", 350}}}, 2, {255, 0, 0}, "单选框12", "菜单2"},
-    {"线报吧", "超级列表框6", {{{"活动编号", 120}, {"活动名称", 610}}}, 2, {255, 128, 0}, "单选框15", "菜单4"},
-    {"情圣娱乐网", "超级列表框7", {{{"活动编号", 120}, {"活动名称", 610}}}, 2, {60, 182, 196}, "单选框16", "菜单5"},
-    {"寻宝阁", "超级列表框8", {{{"活动编号", 230}, {"活动名称", 500}}}, 2, {144, 0, 255}, "单选框17", "菜单6"},
-    {"理财活动", "超级列表框9", {{{"活动奖励", 250}, {"活动名字", 230}, {"活动ID", 250}}}, 3, {192, 96, 0}, "按钮15", ""},
-    {"京东物品", "超级列表框4", {{{"物品名字", 390}, {"活动地址（物品ID）", 220}, {"价格", 120}}}, 3, {192, 96, 0},
-     "单选框14", "菜单3"},
-    {"号码短租", "超级列表框1", {{{"项目名字", 150}, {"活动地址", 580}}}, 2, {255, 0, 0}, "单选框10", "菜单"},
-};
-
-constexpr PopupMenuSpec kPopupMenus[] = {
-    {"托盘", {"退出"}, 1},
-    {"菜单", {"复制活动地址", "打开活动地址", "删除所有"}, 3},
-    {"菜单1", {"打开查看", "清空列表"}, 2},
-    {"菜单2", {"打开活动网址", "清空", "复制链接"}, 3},
-    {"菜单3", {"打开链接查看", "删除所有列表", "复制名字+链接"}, 3},
-    {"菜单4", {"打开查看活动详情", "复制活动链接+活动名称", "删除所有信息"}, 3},
-    {"菜单5", {"打开地址", "复制地址+名称", "清除信息"}, 3},
-    {"菜单6", {"复制所有消息", "删除所有消息", "打开活动链接"}, 3},
 };
 
 }  // namespace
 
-std::span<const std::string_view> PageCaptions() { return kPages; }
+std::span<const std::string_view> PageCaptions() {
+    static const std::vector<std::string_view> pages = [] {
+        std::vector<std::string_view> all(std::begin(kMonitorPages), std::end(kMonitorPages));
+        for (const SourceDescriptor& source : Sources()) all.push_back(source.page);
+        return all;
+    }();
+    return pages;
+}
+
 std::span<const ControlSpec> ControlSpecs() { return kControls; }
-std::span<const ScrapePageSpec> ScrapePageSpecs() { return kScrapePages; }
-std::span<const PopupMenuSpec> PopupMenuSpecs() { return kPopupMenus; }
 
 }  // namespace lumora
