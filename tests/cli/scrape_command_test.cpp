@@ -104,7 +104,7 @@ private:
     std::vector<std::string> m_targets;
 };
 
-TEST(CliScrape, PrintsOneObjectPerRowKeyedByTheColumnTitlesInOrder) {
+TEST(CliScrape, PrintsOneObjectPerRowKeyedByTheColumnTitlesInOrderThenItsLink) {
     SavedSites sites;
     TempDir dir;
     const std::string config = ConfigAt(dir, sites.base());
@@ -115,12 +115,21 @@ TEST(CliScrape, PrintsOneObjectPerRowKeyedByTheColumnTitlesInOrder) {
         std::vector<std::string> firstRow;
     };
     const Case cases[] = {
-        {{"线报吧"}, {"活动编号", "活动名称"}, 5, {"30001", "【版规】线报发布须知，违者删帖"}},
-        {{"号码短租"}, {"项目名字", "活动地址"}, 5, {"外卖红包", "http://hb.waimai.example.com"}},
+        {{"线报吧"},
+         {"活动编号", "活动名称", "link"},
+         5,
+         {"30001", "【版规】线报发布须知，违者删帖",
+          sites.base() +
+              "/forum.php?mod=viewthread&tid=30001&extra=page%3D1%26filter%3Dlastpost%26orderby%3Dlastpost"}},
+        {{"号码短租"},
+         {"项目名字", "活动地址", "link"},
+         5,
+         {"外卖红包", "http://hb.waimai.example.com", "http://hb.waimai.example.com"}},
         {{"京东物品"},
-         {"物品名字", "活动地址（物品ID）", "价格"},
+         {"物品名字", "活动地址（物品ID）", "价格", "link"},
          3,
-         {"轻薄款安全套 超薄12只装", "item.shop.example/1000422.html", "0.90"}},
+         {"轻薄款安全套 超薄12只装", "item.shop.example/1000422.html", "0.90", "https://item.shop.example/1000422.html"}},
+        // Its rows stand for no address: no link key.
         {{"理财活动"}, {"活动奖励", "活动名字", "活动ID"}, 13, {"注册送88元红包，首投满1000元返现30元", "星槎贷", "30418"}},
     };
     for (const Case& c : cases) {

@@ -297,7 +297,7 @@ TEST(SourceTable, EverySourceHasItsPageListTriggerAndColumns) {
         const SourceDescriptor& source = Sources()[i];
         EXPECT_EQ(source.page, pages[i]);
         EXPECT_EQ(FindSource(pages[i]), &source);
-        EXPECT_FALSE(source.trigger.empty());
+        EXPECT_FALSE(source.trigger.name.empty());
         EXPECT_FALSE(source.list.empty());
         // Every pattern's groups fill the list's columns exactly.
         const std::vector<ListView::Column> columns = ListColumns(source);
