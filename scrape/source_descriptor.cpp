@@ -21,10 +21,12 @@ namespace rule = link_rules;
 constexpr Place kStartPlace{576, 24, 88, 24};
 
 constexpr SourceInputBox kProjectListInputs[] = {{"编辑框20", &SourceInputs::page, {480, 24, 33, 24}}};
+constexpr SourceLabel kProjectListLabels[] = {{"查看第", {433, 24, 40, 24}}, {"页项目（第一页为最新）", {521, 24, 128, 24}}};
 constexpr SourceInputBox kPriceSearchInputs[] = {
     {"编辑框22", &SourceInputs::item, {464, 24, 49, 24}},
     {"编辑框23", &SourceInputs::price, {569, 24, 48, 24}},
 };
+constexpr SourceLabel kPriceSearchLabels[] = {{"物品名字", {408, 24, 52, 24}}, {"物品价格", {520, 24, 52, 24}}};
 
 constexpr SourceMenuItem kProjectListMenu[] = {
     {"复制活动地址", M::CopyLink}, {"打开活动地址", M::OpenLink}, {"删除所有", M::Clear}};
@@ -47,6 +49,7 @@ constexpr SourceDescriptor kSources[] = {
      .columnCount = 2,
      .colour = {255, 0, 0},
      .inputs = {},
+     .labels = {},
      .fetch = PageFetch::WebRequest,
      .method = "GET",
      .site = Site::XiaoGaoJiaoXue,
@@ -62,6 +65,7 @@ constexpr SourceDescriptor kSources[] = {
      .columnCount = 2,
      .colour = {255, 0, 0},
      .inputs = {},
+     .labels = {},
      .fetch = PageFetch::WebRequest,
      .method = "GET",
      .site = Site::AiQShengHuo,
@@ -77,6 +81,7 @@ constexpr SourceDescriptor kSources[] = {
      .columnCount = 2,
      .colour = {255, 128, 0},
      .inputs = {},
+     .labels = {},
      .fetch = PageFetch::WebRequest,
      .method = "GET",
      .site = Site::XianBaoBa,
@@ -92,6 +97,7 @@ constexpr SourceDescriptor kSources[] = {
      .columnCount = 2,
      .colour = {60, 182, 196},
      .inputs = {},
+     .labels = {},
      .fetch = PageFetch::WebRequest,
      .method = "GET",
      .site = Site::QingShengYuLe,
@@ -107,6 +113,7 @@ constexpr SourceDescriptor kSources[] = {
      .columnCount = 2,
      .colour = {144, 0, 255},
      .inputs = {},
+     .labels = {},
      .fetch = PageFetch::WebRequest,
      .method = "GET",
      .site = Site::XunBaoGe,
@@ -123,6 +130,7 @@ constexpr SourceDescriptor kSources[] = {
      .columnCount = 3,
      .colour = {192, 96, 0},
      .inputs = {},
+     .labels = {},
      .fetch = PageFetch::StoredPage,
      .method = "",
      .site = std::nullopt,
@@ -138,6 +146,7 @@ constexpr SourceDescriptor kSources[] = {
      .columnCount = 3,
      .colour = {192, 96, 0},
      .inputs = kPriceSearchInputs,
+     .labels = kPriceSearchLabels,
      .fetch = PageFetch::HttpReadPage,
      .method = "GET",
      .site = Site::JingDongWuPin,
@@ -153,6 +162,7 @@ constexpr SourceDescriptor kSources[] = {
      .columnCount = 2,
      .colour = {255, 0, 0},
      .inputs = kProjectListInputs,
+     .labels = kProjectListLabels,
      .fetch = PageFetch::WebRequest,
      .method = "GET",
      .site = Site::HaoMaDuanZu,

@@ -50,6 +50,12 @@ struct SourceInputBox {
     Place place;
 };
 
+/// A caption beside the input boxes.
+struct SourceLabel {
+    std::string_view text;
+    Place place;
+};
+
 enum class TriggerKind { Radio, Button };
 
 /// A start control's caption, a source's as a monitor's.
@@ -105,6 +111,7 @@ struct SourceDescriptor {
     int columnCount;
     ListView::Colour colour;
     std::span<const SourceInputBox> inputs;
+    std::span<const SourceLabel> labels;  ///< the input boxes' captions
     PageFetch fetch;
     std::string_view method;  ///< for PageFetch::WebRequest
     std::optional<Site> site;

@@ -235,12 +235,14 @@ void MainWindow::BuildPages() {
     for (const SourceDescriptor& source : Sources()) BuildSourceControls(source, pages.at(source.page));
 }
 
-// A source's own controls: its list, its start control and its input boxes.
+// A source's page: the notice, and the source's list, start control and input
+// boxes with their captions.
 void MainWindow::BuildSourceControls(const SourceDescriptor& source, QWidget* page) {
     auto place = [](QWidget* widget, std::string_view name, const Place& at) {
-        widget->setObjectName(Name(name));
+        if (!name.empty()) widget->setObjectName(Name(name));
         widget->setGeometry(at.left, at.top, at.width, at.height);
     };
+    place(new QLabel(Name(kNotice), page), {}, kSourceNoticePlace);
 
     ListView& list = m_form.Add<ListView>(std::string(source.list), ListColumns(source), source.colour);
     auto* view = new ListViewWidget(list, page);
@@ -266,6 +268,7 @@ void MainWindow::BuildSourceControls(const SourceDescriptor& source, QWidget* pa
         auto& box = m_form.Add<EditBox>(std::string(input.name), SourceInputs{}.*input.field);
         place(new EditBoxWidget(box, page), input.name, input.place);
     }
+    for (const SourceLabel& label : source.labels) place(new QLabel(Name(label.text), page), {}, label.place);
 }
 
 void MainWindow::WireListActions() {

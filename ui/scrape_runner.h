@@ -15,8 +15,7 @@ struct ScrapeRequest {
     std::string_view page;
     /// The page's list view's form name, e.g. "超级列表框6".
     std::string_view list;
-    /// The main window's controls: the list view and the page's input boxes
-    /// ("编辑框20", "编辑框22", "编辑框23").
+    /// The main window's controls: the list view and the page's input boxes.
     Form& form;
     const Settings& settings;
     /// Runs a task on the window's thread, soon; dropped if the window is gone.

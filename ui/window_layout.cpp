@@ -9,7 +9,6 @@ namespace {
 
 using K = ControlKind;
 
-constexpr std::string_view kNotice = "仅提供网络信息采集 如有使用违法途径本人不承担后果";
 constexpr std::string_view kInterval = "监控间隔";
 constexpr std::string_view kStart = kStartCaption;
 constexpr std::string_view kStop = "取消监控";
@@ -83,45 +82,32 @@ constexpr ControlSpec kControls[] = {
     {"高级表格9", K::Grid, "赚客之家", {8, 56, 737, 360}, ""},
     {"编辑框17", K::EditBox, "赚客之家", {8, 448, 432, 24}, "", true},
 
-    // Scrape pages: notice and the input boxes' captions; the first six also
-    // carry an interval box and a "取消监控" button that nothing reads.
-    {"", K::Label, "小高教学网", {16, 24, 385, 24}, kNotice},
+    // Scrape pages (their notice and their source's controls come from the
+    // sources): the first six also carry an interval box and a "取消监控"
+    // button that nothing reads.
     {"标签23", K::Label, "小高教学网", {456, 24, 52, 24}, kInterval},
     {"编辑框19", K::EditBox, "小高教学网", {512, 24, 49, 24}, "10"},
     {"按钮12", K::Button, "小高教学网", {680, 24, 64, 24}, kStop},
 
-    {"", K::Label, "爱Q生活网", {16, 24, 385, 24}, kNotice},
     {"标签25", K::Label, "爱Q生活网", {456, 24, 52, 24}, kInterval},
     {"编辑框21", K::EditBox, "爱Q生活网", {512, 24, 49, 24}, "10"},
     {"按钮10", K::Button, "爱Q生活网", {680, 24, 64, 24}, kStop},
 
-    {"", K::Label, "线报吧", {16, 24, 385, 24}, kNotice},
     {"标签12", K::Label, "线报吧", {456, 24, 52, 24}, kInterval},
     {"编辑框24", K::EditBox, "线报吧", {512, 24, 49, 24}, "10"},
     {"按钮13", K::Button, "线报吧", {680, 24, 64, 24}, kStop},
 
-    {"", K::Label, "情圣娱乐网", {16, 24, 385, 24}, kNotice},
     {"标签26", K::Label, "情圣娱乐网", {456, 24, 52, 24}, kInterval},
     {"编辑框25", K::EditBox, "情圣娱乐网", {512, 24, 49, 24}, "10"},
     {"按钮14", K::Button, "情圣娱乐网", {680, 24, 64, 24}, kStop},
 
-    {"", K::Label, "寻宝阁", {16, 24, 385, 24}, kNotice},
     {"标签13", K::Label, "寻宝阁", {456, 24, 52, 24}, kInterval},
     {"编辑框26", K::EditBox, "寻宝阁", {512, 24, 49, 24}, "10"},
     {"按钮6", K::Button, "寻宝阁", {680, 24, 64, 24}, kStop},
 
-    {"", K::Label, "理财活动", {16, 24, 385, 24}, kNotice},
     {"标签29", K::Label, "理财活动", {456, 24, 52, 24}, kInterval},
     {"编辑框28", K::EditBox, "理财活动", {512, 24, 49, 24}, "10"},
     {"按钮16", K::Button, "理财活动", {680, 24, 64, 24}, kStop},
-
-    {"", K::Label, "京东物品", {16, 24, 385, 24}, kNotice},
-    {"", K::Label, "京东物品", {408, 24, 52, 24}, "物品名字"},
-    {"", K::Label, "京东物品", {520, 24, 52, 24}, "物品价格"},
-
-    {"", K::Label, "号码短租", {16, 24, 385, 24}, kNotice},
-    {"", K::Label, "号码短租", {433, 24, 40, 24}, "查看第"},
-    {"", K::Label, "号码短租", {521, 24, 128, 24}, "页项目（第一页为最新）"},
 };
 
 }  // namespace

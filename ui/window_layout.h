@@ -28,6 +28,9 @@ inline constexpr int kMainWidth = 757;
 inline constexpr int kMainHeight = 473;
 inline constexpr std::string_view kTabControlName = "活动线报";
 inline constexpr Place kTabControlPlace{-1, 0, 753, 424};
+inline constexpr std::string_view kNotice = "仅提供网络信息采集 如有使用违法途径本人不承担后果";
+/// Every source's page: its notice and its list.
+inline constexpr Place kSourceNoticePlace{16, 24, 385, 24};
 inline constexpr Place kListPlace{8, 56, 737, 360};
 /// The tray icon's popup menu and its one item; the lists' menus are their sources'.
 inline constexpr std::string_view kTrayMenu = "托盘";
