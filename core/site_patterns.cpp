@@ -24,9 +24,10 @@ constexpr std::string_view kCiteAuthor = R"re(<cite>\s*\K.*?(?=\s*</cite>))re";
 // The sources' patterns, byte for byte as the sites' pages need them.
 
 // A Discuz! thread list: number and title both from the thread's "s xst"
-// subject link. The icon and reply-count links carry "tid=N&amp;extra=" as
-// well, so the match may not run from one tag into another.
-constexpr std::string_view kXianBaoBaPattern = R"re(tid=(\d+)[^"]*"[^>]*class="s xst">(.*?)</a>)re";
+// subject link (tid=N, or thread-N-… with the forum's URL rewriting on). The
+// icon, page and reply-count links carry "tid=N&amp;extra=" as well, so the
+// match may not run from one tag into another.
+constexpr std::string_view kXianBaoBaPattern = R"re((?:tid=|thread-)(\d+)[^"]*"[^>]*class="s xst">(.*?)</a>)re";
 
 constexpr std::string_view kAiQPattern = R"re(</i><a href="(.*?)" title="(.*?)" target=)re";
 

@@ -116,7 +116,7 @@ TEST(CliScrape, PrintsOneObjectPerRowKeyedByTheColumnTitlesInOrder) {
     };
     const Case cases[] = {
         {{"线报吧"}, {"活动编号", "活动名称"}, 5, {"30001", "【版规】线报发布须知，违者删帖"}},
-        {{"号码短租"}, {"项目名字", "活动地址"}, 5, {"外卖红包", "http://hb.waimai.example.com"}},
+        {{"号码短租"}, {"项目名字", "活动地址"}, 6, {"外卖红包", "http://hb.waimai.example.com"}},
         {{"京东物品"},
          {"物品名字", "活动地址（物品ID）", "价格"},
          3,
