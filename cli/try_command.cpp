@@ -17,6 +17,7 @@
 #include "monitor/slot_table.h"
 #include "scrape/run_source.h"
 #include "scrape/source_descriptor.h"
+#include "scrape/source_rows.h"
 #include "web/curl_transfer.h"
 
 namespace lumora {
@@ -147,7 +148,7 @@ int RunTry(const TryCommand& options, const Settings& settings, std::ostream& ou
         err << "lumora-cli: try: " << options.site << " is a source; --keyword is for board sites\n";
         return kUsageError;
     }
-    const SourceRows rows = MatchRows(SourceTextOfBody(*source, page), SourcePattern(*source, settings.patterns));
+    const SourceRows rows = SourceRowsOf(*source, SourceTextOfBody(*source, page), settings.patterns);
     PrintSourceRows(*source, rows, settings, out);
     if (rows.empty()) err << "lumora-cli: try: patterns." << options.site << ".pattern matched nothing\n";
     return 0;

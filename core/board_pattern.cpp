@@ -1,6 +1,7 @@
 #include "core/board_pattern.h"
 
 #include <climits>
+#include <cstddef>
 #include <exception>
 #include <iterator>
 #include <locale>
@@ -17,6 +18,11 @@ namespace detail {
 struct CompiledPattern {
     boost::regex regex;
 };
+
+// Width of the GBK character at at: a lead byte takes its trail byte with it.
+inline std::ptrdiff_t CharWidthAt(const char* at, const char* end) {
+    return (IsLeadByte(static_cast<unsigned char>(*at)) && at + 1 < end) ? 2 : 1;
+}
 
 }  // namespace detail
 
@@ -149,14 +155,46 @@ Text ReplaceAllMatches(std::string_view text, const BoardPattern& pattern, std::
     if (!pattern.m_compiled || text.empty()) {
         return {};
     }
+    // The text is walked by characters, as Find walks it: a match that begins
+    // on the trail byte of a double-byte character (0x40 and up, so "]" or a
+    // letter) is passed over, and no deletion cuts a character in half.
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const std::string format(replacement);
     Text result;
     result.reserve(text.size());
+    const char* copied = begin;    // everything before this is in result
+    const char* boundary = begin;  // a character start, never past the search point
+    const char* from = begin;
+    boost::cmatch match;
     try {
-        boost::regex_replace(std::back_inserter(result), text.begin(), text.end(), pattern.m_compiled->regex,
-                             std::string(replacement), boost::match_default | boost::format_all);
+        while (from <= end) {
+            const auto flags = from == begin ? boost::match_default : boost::match_default | boost::match_prev_avail;
+            if (!boost::regex_search(from, end, match, pattern.m_compiled->regex, flags)) break;
+            const char* const start = match[0].first;
+            while (boundary < start) boundary += detail::CharWidthAt(boundary, end);
+            if (boundary != start) {
+                from = boundary;  // start is a trail byte: search again from the next character
+                continue;
+            }
+            result.append(copied, start);
+            match.format(std::back_inserter(result), format, boost::format_all);
+            copied = match[0].second;
+            if (match.length(0) == 0) {
+                // An empty match: the character after it is copied, and the search goes on past it.
+                if (start == end) break;
+                const char* const next = start + detail::CharWidthAt(start, end);
+                result.append(start, next);
+                copied = next;
+                from = next;
+            } else {
+                from = copied;
+            }
+        }
     } catch (const std::exception&) {
         return Text(text);
     }
+    result.append(copied, end);
     return result;
 }
 

@@ -16,13 +16,18 @@ constexpr std::string_view kForumCategory = R"re(<.*?filter=typeid&amp;typeid=.*
 constexpr std::string_view kForumTitle = R"re(<th.*?thread-.*?" class=.*?>.*?</a>)re";
 // 赚客吧 writes two spaces before class= in its title links.
 constexpr std::string_view kZhuanKeBaTitle = R"re(<th.*?thread-.*?"  class=.*?>.*?</a>)re";
-constexpr std::string_view kCiteAuthor = R"re(<cite><a href=".*?>.*?</a></cite>)re";
+// The author is the block's first <cite> element. Discuz! writes a line break
+// between <cite> and the author's link (or the anonymous text), and none in
+// the last poster's cell; \K leaves that white space out of the match.
+constexpr std::string_view kCiteAuthor = R"re(<cite>\s*\K.*?(?=\s*</cite>))re";
 
 // The sources' patterns, byte for byte as the sites' pages need them.
 
-// A Discuz! thread list: the thread number from the first link of a thread,
-// the title from its "s xst" link.
-constexpr std::string_view kXianBaoBaPattern = R"re(tid=(.*?)&amp;extra=[\s\S]*?class="s xst">(.*?)</a>[\s\S]*?)re";
+// A Discuz! thread list: number and title both from the thread's "s xst"
+// subject link (tid=N, or thread-N-… with the forum's URL rewriting on). The
+// icon, page and reply-count links carry "tid=N&amp;extra=" as well, so the
+// match may not run from one tag into another.
+constexpr std::string_view kXianBaoBaPattern = R"re((?:tid=|thread-)(\d+)[^"]*"[^>]*class="s xst">(.*?)</a>)re";
 
 constexpr std::string_view kAiQPattern = R"re(</i><a href="(.*?)" title="(.*?)" target=)re";
 
@@ -35,7 +40,11 @@ constexpr std::string_view kXunBaoGePattern =
 constexpr std::string_view kQingShengPattern =
     R"re(a style="" href="/info/?(.*?)" target="_blank" title="[\s\S]*?target="_blank" title="(.*?)">[\s\S]*?)re";
 
-constexpr std::string_view kXiaoGaoPattern = R"re(" title="(.*?)</a></li>[\s\S]*?<li><a href="(.*?)" title="[\s\S]*?)re";
+// One row per <li><a href=…> item, from that item alone: group 1, read ahead,
+// is the link's title attribute, or its text when the title is absent or
+// empty; group 2 is the href.
+constexpr std::string_view kXiaoGaoPattern =
+    R"re(<li><a href="(?=[^"]*"(?:[^>]*?\stitle="(?=[^"])|[^>]*>)([^"<]*))([^"]*)")re";
 
 constexpr std::string_view kLendingPattern =
     R"re(alt="(.*?)" width="440[\s\S]*?" target="_blank" class="f_link">(.*?)</a>)re"
@@ -44,8 +53,9 @@ constexpr std::string_view kLendingPattern =
 
 constexpr std::string_view kPriceSearchPattern = R"re(title="(.*?)" href="//(.*?)"[\s\S]*?</em><i>(.*?)</i></strong>)re";
 
-constexpr std::string_view kProjectListPattern =
-    R"re(projectName":"(.*?)","[\s\S]*?website":"(.*?)","ydphone[\s\S]*?)re";
+// The list is read as JSON (scrape/project_list.cpp); this pattern says what
+// that reading gives, and is matched instead only when the settings replace it.
+constexpr std::string_view kProjectListPattern = R"re("projectName":"([^"]*)"(?:[^{}]*?"website":"([^"]*)")?)re";
 
 constexpr PatternDialect B = PatternDialect::Board;
 constexpr PatternDialect S = PatternDialect::Script;
@@ -66,7 +76,7 @@ constexpr PatternEntry kTable[] = {
     {"抢抢网", "title", B, kForumTitle},
     {"抢抢网", "author", B, kCiteAuthor},
     {"抢抢网", "link", B, R"re(href="{base}/thread-.*?")re"},
-    {"线报屋", "block", B, R"re(<li.*?><em>.*?</a></li>)re"},
+    {"线报屋", "block", B, R"re(<li(?:\s[^>]*)?><em>.*?</a></li>)re"},  // an <li> tag, never <link>
     {"线报屋", "category", B, R"re(<a href=".*?forum-.*?".*?</em>)re"},
     {"线报屋", "title", B, R"re(</em>.*?thread-.*?" title=.*?>.*?</a>)re"},
     {"线报屋", "author", B, kCiteAuthor},

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/html_entities.h"
 #include "monitor/keyword_filter.h"
 
 namespace lumora::detail {
@@ -66,7 +67,9 @@ int ParseWithLayout(const BoardLayout& layout, std::string_view page, const Keyw
             page.substr(static_cast<std::size_t>(match.offset), static_cast<std::size_t>(match.length));
         if (matches) CountFields(layout, block, *matches);
         // The title decides first; the other fields are only cut for kept posts.
-        Text title = StrippedField(layout.title, block);
+        // Fields show what the browser shows: references decoded after the tags
+        // (and the sitemap's brackets) are gone, and before the keywords look.
+        Text title = DecodeCharacterReferences(StrippedField(layout.title, block));
         if (!KeepPost(title, keywords)) {
             continue;
         }
@@ -76,10 +79,11 @@ int ParseWithLayout(const BoardLayout& layout, std::string_view page, const Keyw
         if (layout.categoryLosesBrackets) {
             post.category = ReplaceAllMatches(post.category, BracketPattern(), "");
         }
-        post.author = StrippedField(layout.author, block);
+        post.category = DecodeCharacterReferences(post.category);
+        post.author = DecodeCharacterReferences(StrippedField(layout.author, block));
         post.link = layout.linkPrefix +
-                    ReplaceAllMatches(ReplaceAllMatches(FieldMatch(layout.link, block), HrefPattern(), ""),
-                                      QuotePattern(), "");
+                    DecodeCharacterReferences(ReplaceAllMatches(
+                        ReplaceAllMatches(FieldMatch(layout.link, block), HrefPattern(), ""), QuotePattern(), ""));
         posts.push_back(std::move(post));
     }
     return static_cast<int>(blocks.size());

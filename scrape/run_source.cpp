@@ -3,6 +3,7 @@
 #include "controls/toolkit.h"
 #include "core/charset.h"
 #include "core/escape_decoding.h"
+#include "scrape/source_rows.h"
 #include "scrape/stored_page.h"
 #include "web/http_read_page.h"
 #include "web/web_request.h"
@@ -66,7 +67,7 @@ SourceRows RunSource(const SourceDescriptor& source, const Settings& settings, c
                      std::stop_token stop) {
     const Text page = SourcePageText(source, settings, inputs, stop);
     if (page.empty() || stop.stop_requested()) return {};
-    return MatchRows(page, SourcePattern(source, settings.patterns));
+    return SourceRowsOf(source, page, settings.patterns);
 }
 
 SourceInputs ReadSourceInputs(const SourceDescriptor& source, const Form& form) {

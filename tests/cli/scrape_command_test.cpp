@@ -123,7 +123,7 @@ TEST(CliScrape, PrintsOneObjectPerRowKeyedByTheColumnTitlesInOrderThenItsLink) {
               "/forum.php?mod=viewthread&tid=30001&extra=page%3D1%26filter%3Dlastpost%26orderby%3Dlastpost"}},
         {{"号码短租"},
          {"项目名字", "活动地址", "link"},
-         5,
+         6,
          {"外卖红包", "http://hb.waimai.example.com", "http://hb.waimai.example.com"}},
         {{"京东物品"},
          {"物品名字", "活动地址（物品ID）", "价格", "link"},

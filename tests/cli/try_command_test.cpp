@@ -140,17 +140,18 @@ TEST(CliTry, APatternThatFoundNothingIsNamedAndItsFixCheckedOffline) {
         EXPECT_EQ(run.err, row.err);
     }
 
-    // The fifth thread's author cell breaks the line after <cite>; a pattern
-    // that allows white space there reads it.
+    // The fifth thread's author cell breaks the line after <cite>: the
+    // built-in pattern allows white space there and reads it, an override
+    // that allows none misses it and changes no other author.
     auto authors = [&](const std::string& patterns) {
         std::vector<std::string> found;
         std::istringstream lines(RunArgs({"try", "赚客吧", zhuanKe, "--config", config(patterns)}).out);
         for (std::string line; std::getline(lines, line);) found.push_back(nlohmann::json::parse(line)["author"]);
         return found;
     };
-    const std::vector<std::string> before = authors("");
-    const std::vector<std::string> after =
-        authors("[patterns.\"赚客吧\"]\nauthor = '<cite>\\s*<a href=\".*?>.*?</a></cite>'\n");
+    const std::vector<std::string> before =
+        authors("[patterns.\"赚客吧\"]\nauthor = '<cite><a href=\".*?>.*?</a></cite>'\n");
+    const std::vector<std::string> after = authors("");
     ASSERT_EQ(before.size(), 5u);
     ASSERT_EQ(after.size(), 5u);
     EXPECT_EQ(before[4], "");

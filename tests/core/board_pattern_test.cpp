@@ -158,10 +158,29 @@ TEST(BoardPatternTest, ReplacementUsesTheExtendedFormat) {
     EXPECT_EQ(ReplaceAllMatches("ab", "(a)|b", "(?1x:y)"), "xy");
 }
 
-TEST(BoardPatternTest, BracketDeletionTakesAGbkTrailByte) {
-    // "[郵费]": 郵 is E0 5D, its trail byte is "]".
-    const std::string category = "[\xE0]\xB7\xD1]";
-    EXPECT_EQ(ReplaceAllMatches(category, "]", ""), "[\xE0\xB7\xD1");
+TEST(BoardPatternTest, ReplaceWalksByCharactersAndLeavesTrailBytesAlone) {
+    // 薦 is CB 5D, 擼 94 5D, 郵 E0 5D: their trail byte is "]". 羊 is D1 F2.
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string pattern;
+        std::string replacement;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {"]] after 薦", "\xCB]]", "]", "", "\xCB]"},
+        {"] after 擼 and before 羊", "\x94]]\xD1\xF2", "]", "", "\x94]\xD1\xF2"},
+        {"[郵费]", "[\xE0]\xB7\xD1]", "]", "", "[\xE0]\xB7\xD1"},
+        {"a match may not begin on a trail byte", "\xCB]x]x", "]x", "", "\xCB]x"},
+        {"a letter trail byte is not a letter (B0 61 is one character)", "\xB0" "aa", "a", "-", "\xB0" "a-"},
+        {"tags around double-byte text", "<b>\xCB]</b>]", "<.*?>", "", "\xCB]]"},
+        {"empty matches fall between characters", "\xCB]a", "x*", "-", "-\xCB]-a-"},
+        {"a lone lead byte at the end", "]\xCB", "]", "", "\xCB"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ReplaceAllMatches(row.text, row.pattern, row.replacement), row.expected);
+    }
 }
 
 TEST(BoardPatternTest, PatternThatDoesNotCompile) {

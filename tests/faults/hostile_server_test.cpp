@@ -107,10 +107,11 @@ const Case kCases[] = {
      8, Rows::None, kXianBaoBa, Rows::None, false},
     {"never_answers", Misbehaviour::NeverAnswer, Content::Plain, TransferFailure::Timeout, Body::Empty, Body::Empty, 8,
      Rows::None, kXianBaoBa, Rows::None, false},
-    // The source reads up to the full request's own cap, a page so large that
-    // the pattern runs into its work limit: no rows, as for any runaway match.
+    // The source reads up to the full request's own cap; its pattern stays
+    // inside one link tag, so the filler after the page costs no work limit
+    // and every thread of the page is a row.
     {"sends_100_mb", Misbehaviour::Huge, Content::Plain, TransferFailure::None, Body::CapOfPage, Body::CapOfPage, 8,
-     Rows::All, kXianBaoBa, Rows::None, true},
+     Rows::All, kXianBaoBa, Rows::All, true},
     {"loops_redirects", Misbehaviour::RedirectLoop, Content::Plain, TransferFailure::TooManyRedirects, Body::Empty,
      Body::Empty, 8, Rows::None, kXianBaoBa, Rows::None, true},
     // The full request asks for no compression, so the bomb reaches it unopened.

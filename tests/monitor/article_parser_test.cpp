@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/charset.h"
 #include "support/board_pages.h"
 #include "support/temp_files.h"
 
@@ -52,6 +53,20 @@ TEST(ArticleParserTest, KeywordsApplyToTheConvertedTitle) {
     EXPECT_EQ(Parse(Fixture(), "\xBA\xEC\xB0\xFC\r\n"), (std::vector<PostRecord>{kArticleList[0], kArticleList[3]}));
     // The title written without the space is empty, so no keyword keeps it.
     EXPECT_EQ(Parse(Fixture(), "\r\n").size(), 3u);
+}
+
+TEST(ArticleParserTest, CharacterReferencesAreDecodedBeforeKeywordsLook) {
+    const std::string page = test::WithBase(test::ReadDataFile("article_list_entities.html"), kBase);
+    const std::vector<PostRecord> expected = {
+        Post(Utf8ToGbk(" 支付宝 – 集分宝&红包 “每日可领”"), Utf8ToGbk("活动&福利"), Utf8ToGbk("站长 A&B"),
+             kBase + "/post-3201.html"),
+        // GBK has no 🧧: the conversion's "?"
+        Post(Utf8ToGbk(" 红包 ? <限时>…"), Utf8ToGbk("活动"), Utf8ToGbk("小编"), kBase + "/post-3202.html"),
+    };
+    EXPECT_EQ(Parse(page), expected);
+    EXPECT_EQ(Parse(page, Utf8ToGbk("集分宝&红包\r\n")), std::vector<PostRecord>{expected[0]});
+    EXPECT_EQ(Parse(page, Utf8ToGbk("<限时>\r\n")), std::vector<PostRecord>{expected[1]});
+    EXPECT_TRUE(Parse(page, "&#8211;\r\n").empty());
 }
 
 TEST(ArticleParserTest, PagesWithoutArticles) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/charset.h"
 #include "support/board_pages.h"
 #include "support/temp_files.h"
 
@@ -47,8 +48,9 @@ const std::vector<PostRecord> kZhuanKeList = {
     // "\r\n[话费] 全角ＱＱ福利　红包" | "…[话费]" | 老王
     Post("\r\n[\xBB\xB0\xB7\xD1] \xC8\xAB\xBD\xC7\xA3\xD1\xA3\xD1\xB8\xA3\xC0\xFB\xA1\xA1\xBA\xEC\xB0\xFC",
          "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n[\xBB\xB0\xB7\xD1]", "\xC0\xCF\xCD\xF5", kBase + "/thread-700104-1-1.html"),
-    // "\r\n没有分类的帖子": no category link, and an author cite the pattern cannot read
-    Post("\r\n\xC3\xBB\xD3\xD0\xB7\xD6\xC0\xE0\xB5\xC4\xCC\xFB\xD7\xD3", "", "", kBase + "/thread-700105-1-1.html"),
+    // "\r\n没有分类的帖子": no category link; the author cite has a line break before its link
+    Post("\r\n\xC3\xBB\xD3\xD0\xB7\xD6\xC0\xE0\xB5\xC4\xCC\xFB\xD7\xD3", "", Utf8ToGbk("换行作者"),
+         kBase + "/thread-700105-1-1.html"),
 };
 
 const std::vector<PostRecord> kFuLiList = {
@@ -164,6 +166,58 @@ TEST(ForumParserTest, FieldsFromSmallBlocks) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Parse(row.site, row.page, {}, row.base), std::vector<PostRecord>{row.expected});
     }
+}
+
+// Fields from UTF-8 literals; the category carries the line breaks before it.
+PostRecord Utf8Post(const char* title, const char* category, const char* author, const std::string& link) {
+    return Post(Utf8ToGbk(title), Utf8ToGbk(category), Utf8ToGbk(author), link);
+}
+
+TEST(ForumParserTest, StockDiscuzListGivesAuthorsAndDecodedText) {
+    // The author cell writes "<cite>", a line break, then the link or the
+    // anonymous text; the last poster's "<cite><a>" comes after it and is not
+    // the author. Titles, categories and authors show their references decoded.
+    const std::vector<PostRecord> expected = {
+        Utf8Post("\r\n[话费&流量] 移动&联通 充100送20 \"限新户\"", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n[话费&流量]", "羊毛君",
+                 kBase + "/thread-2001-1-1.html"),
+        Utf8Post("\r\n[红包] 支付宝 红包 天天领", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n[红包]", "匿名",
+                 kBase + "/thread-2002-1-1.html"),
+        Utf8Post("\r\n[红包] 京东 – 领券&红包", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n[红包]", "A&B",
+                 kBase + "/thread-2003-1-1.html"),
+    };
+    const std::string page = test::ReadDataFile("forum_discuz_x3_list.html");
+    EXPECT_EQ(Parse(Site::FuLiBa, page), expected);
+    // The keywords see the decoded title: "移动&联通" is found, "&amp;" no longer is.
+    EXPECT_EQ(Parse(Site::FuLiBa, page, Utf8ToGbk("移动&联通\r\n")), std::vector<PostRecord>{expected[0]});
+    EXPECT_TRUE(Parse(Site::FuLiBa, page, "&amp;\r\n").empty());
+}
+
+TEST(ForumParserTest, AuthorIsTheFirstCiteOfTheBlock) {
+    struct Row {
+        const char* name;
+        std::string by;
+        const char* author;
+    };
+    const std::string last = "<cite><a href=\"space-uid-2.html\">last</a></cite>";
+    const std::vector<Row> rows = {
+        {"no white space", "<cite><a href=\"space-uid-1.html\">a</a></cite>" + last, "a"},
+        {"line break before the link", "<cite>\r\n<a href=\"space-uid-1.html\" c=\"1\">a</a></cite>" + last, "a"},
+        {"spaces and a trailing line break", "<cite>  <a href=\"u\">a</a>\n</cite>" + last, "a"},
+        {"anonymous", "<cite>\r\nanon\r\n</cite>" + last, "anon"},
+        {"no cite at all", "<span>a</span>", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<PostRecord> posts = Parse(Site::FuLiBa, Block("", row.by));
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(posts[0].author, row.author);
+    }
+}
+
+TEST(ForumParserTest, LinkShowsAmpersandsDecoded) {
+    const std::string page =
+        Block("<a href=\"http://z.example/forum.php?mod=viewthread&amp;tid=9&amp;extra=page%3D1\"  class=\"s\">t</a>");
+    EXPECT_EQ(Parse(Site::ZhuanKeBa, page)[0].link, "http://z.example/forum.php?mod=viewthread&tid=9&extra=page%3D1");
 }
 
 TEST(ForumParserTest, PagesWithoutThreadBlocks) {

@@ -6,6 +6,7 @@
 
 #include "scrape/run_source.h"
 #include "scrape/source_descriptor.h"
+#include "scrape/source_rows.h"
 #include "scrape/stored_page.h"
 #include "scrape_support.h"
 #include "support/loopback_server.h"
@@ -32,7 +33,7 @@ const SavedSource kSaved[] = {
 SourceRows RowsOf(const SavedSource& saved, const SitePatterns& patterns) {
     const SourceDescriptor& source = *FindSource(saved.page);
     const Bytes body(*saved.file ? test::ReadDataFile(saved.file) : StoredLendingPage());
-    return MatchRows(SourceTextOfBody(source, body), SourcePattern(source, patterns));
+    return SourceRowsOf(source, SourceTextOfBody(source, body), patterns);
 }
 
 Settings Load(const std::string& toml) {
@@ -61,6 +62,17 @@ TEST(SourcePatternOverrides, AnOverrideReplacesTheSourcesPatternOnly) {
     EXPECT_EQ(RowsOf(kSaved[2], settings.patterns), titles);
     // Every other source keeps its own.
     EXPECT_EQ(RowsOf(kSaved[4], settings.patterns), RowsOf(kSaved[4], BuiltInPatterns()));
+}
+
+TEST(SourcePatternOverrides, AProjectListPatternIsMatchedInsteadOfReadingTheJson) {
+    // Built in, the answer is read as JSON: the \u escapes come out decoded.
+    const SavedSource& projects = kSaved[7];
+    EXPECT_EQ(test::ToUtf8(RowsOf(projects, BuiltInPatterns()))[1][0], "快递查询");
+    const Settings settings = Load("[patterns.\"号码短租\"]\npattern = '\"projectId\":\"(\\d+)\",\"projectName\":\"(.*?)\"'\n");
+    const test::Utf8Rows rows = test::ToUtf8(RowsOf(projects, settings.patterns));
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"10281", "外卖红包"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"10279", "\\u5feb\\u9012\\u67e5\\u8be2"}));  // a pattern sees the escapes
 }
 
 TEST(SourceCookies, ASourceSendsItsSitesCookieAndNoOther) {

@@ -189,7 +189,7 @@ TEST(SourceRunnersThreads, StartReadsTheBoxesAtTheClickAndRunsThePagesSource) {
     }
     std::lock_guard lock(mutex);
     EXPECT_EQ(indexes, (std::vector<std::string>{"3", "4"}));
-    EXPECT_EQ(deliveries.Batches()[0].size(), 5u);
+    EXPECT_EQ(deliveries.Batches()[0].size(), 6u);  // one row per project, also the one without a website
     EXPECT_EQ(stored.Batches()[0].size(), 13u);
 }
 

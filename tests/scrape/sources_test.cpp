@@ -41,10 +41,12 @@ const FixtureCase kFixtureCases[] = {
      "scrape_xianbaoba_forumdisplay.html",
      "/forum.php",
      "text/html; charset=gbk",
+     // Every number from its own subject link: the icon and reply-count links
+     // of the stock list carry "tid=N&amp;extra=" as well.
      {{"30001", "【版规】线报发布须知，违者删帖"},
       {"30588", "工行新用户领20元话费"},  // written as \u escapes
       {"30587", "招行掌上生活 100%返现 周三有效"},
-      {"30585", "商城&amp;银联 支付立减5元"},
+      {"30585", "商城&银联 支付立减5元"},
       {"30580", "限时：扫码领随机红包"}}},
     {"爱Q生活网",
      "scrape_aiq_home.html",
@@ -61,7 +63,7 @@ const FixtureCase kFixtureCases[] = {
      "text/html; charset=UTF-8",
      // The sidebar's thumbnail, seven tabs deep, is not taken.
      {{"http://www.xunbaoge.com/2231.html", "支付宝新一期集分宝，人人可领"},
-      {"http://www.xunbaoge.com/2229.html", "&#8220;夏日狂欢&#8221;抽奖 100%中奖"},
+      {"http://www.xunbaoge.com/2229.html", "“夏日狂欢”抽奖 100%中奖"},
       {"http://www.xunbaoge.com/2226.html", "某视频APP新人领7天会员"}}},
     {"情圣娱乐网",
      "scrape_qingsheng_channel.html",
@@ -74,20 +76,35 @@ const FixtureCase kFixtureCases[] = {
      "scrape_xiaogao_home.html",
      "/",
      "text/html; charset=utf-8",
-     // The title run holds the attribute, its quote, ">" and the link text;
-     // the address is the next item's, so in a plain list every other item pairs.
-     {{"邮储银行新户领20元\">邮储银行新户领20元", "http://www.xiaogaojiaoxue.com/huodong/501.html"},
-      {"&quot;分享有礼&quot; 邀请好友得现金\"><b>&quot;分享有礼&quot; 邀请好友得现金</b>",
-       "http://www.xiaogaojiaoxue.com/huodong/498.html"},
-      {"新手入门\">新手入门", "/jiaocheng/78.html"}}},
+     // Every <li><a href> item with its own title (its text when it has no
+     // title) and its own link; the dated items start "<li class=" and are not
+     // taken, their "进入活动" items carry the same title and link.
+     {{"首页", "/"},
+      {"最新活动", "/huodong/"},
+      {"教程", "/jiaocheng/"},
+      {"邮储银行新户领20元", "http://www.xiaogaojiaoxue.com/huodong/501.html"},
+      {"\"分享有礼\" 邀请好友得现金", "http://www.xiaogaojiaoxue.com/huodong/498.html"},
+      {"新手入门", "/jiaocheng/77.html"},
+      {"提现指南", "/jiaocheng/78.html"},
+      {"常见问题", "/jiaocheng/79.html"}}},
+    {"小高教学网",
+     "scrape_xiaogao_article_list.html",
+     "/",
+     "text/html; charset=UTF-8",
+     {{"建行龙卡 新户领50元立减金", "http://www.xiaogaojiaoxue.com/huodong/601.html"},
+      {"美团外卖 – 天天领红包", "http://www.xiaogaojiaoxue.com/huodong/600.html"},  // empty title: the text
+      {"“签到有礼” 连签7天得现金", "http://www.xiaogaojiaoxue.com/huodong/599.html"},
+      {"京东 PLUS 会员试用", "http://www.xiaogaojiaoxue.com/?p=598&from=home"}}},  // no title: the text
     {"号码短租",
      "scrape_haoma_project_list.json",
      "/user.do",
      "application/json;charset=UTF-8",
+     // Read as JSON: each project's own name and website.
      {{"外卖红包", "http://hb.waimai.example.com"},
-      {"\\u5feb\\u9012\\u67e5\\u8be2", "http://kd.example.net/reg"},  // escapes stay
-      {"视频会员", "http://vip.example.org\",\"remark\":\"仅限新号"},   // fields up to ydphone
-      {"旧项目无网址", "http://taxi.example.cn/h5"},                    // runs on into the next project
+      {"快递查询", "http://kd.example.net/reg"},  // written as \u escapes
+      {"视频会员", "http://vip.example.org"},
+      {"旧项目无网址", ""},
+      {"打车券", "http://taxi.example.cn/h5"},
       {"银行开户", "https://bank.example.com/open?from=sms&ch=7"}}},
     {"京东物品",
      "scrape_jd_search.html",
@@ -95,7 +112,7 @@ const FixtureCase kFixtureCases[] = {
      "text/html;charset=utf-8",
      // The hit linked with "https://" is passed over; so is every href before title.
      {{"轻薄款安全套 超薄12只装", "item.shop.example/1000422.html", "0.90"},
-      {"旅行装 3只 &amp; 赠品", "item.shop.example/1000387.html", "0.50"},
+      {"旅行装 3只 & 赠品", "item.shop.example/1000387.html", "0.50"},
       {"超润滑 6只装", "item.shop.example/1000290.html", "1.00"}}},
 };
 
