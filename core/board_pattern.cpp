@@ -11,12 +11,18 @@
 
 #include <boost/regex.hpp>
 
+#include "core/bounded_search.h"
+#include "core/linear_pattern.h"
+
 namespace lumora {
 
 namespace detail {
 
+// Boost is the reference engine; RE2 answers first where it reads the
+// pattern alike (same whole match), since its searches cannot run away.
 struct CompiledPattern {
     boost::regex regex;
+    std::unique_ptr<LinearPattern> linear;
 };
 
 // Width of the GBK character at at: a lead byte takes its trail byte with it.
@@ -45,6 +51,7 @@ Compiled CompileUncached(std::string_view pattern, bool caseSensitive) {
     } catch (const std::exception&) {
         return nullptr;
     }
+    compiled->linear = detail::LinearPattern::Make(pattern, caseSensitive);
     return compiled;
 }
 
@@ -85,14 +92,12 @@ PatternCache& Cache() {
     return cache;
 }
 
-// Searches [first, last) as a text of its own; a search the engine abandons
-// (complexity limit, memory) is no match.
-bool Search(const boost::regex& regex, const char* first, const char* last, boost::cmatch& match) {
-    try {
-        return boost::regex_search(first, last, match, regex, boost::match_default);
-    } catch (const std::exception&) {
-        return false;
-    }
+// The first match in [first, last), searched as a text of its own. RE2's
+// searches take time linear in the text; Boost's are charged to budget.
+bool Search(const detail::CompiledPattern& compiled, const char* first, const char* last,
+            detail::SearchBudget& budget, const char*& matchBegin, const char*& matchEnd) {
+    if (compiled.linear) return compiled.linear->Search(first, last, matchBegin, matchEnd);
+    return detail::BoundedSearch(compiled.regex, first, last, budget, matchBegin, matchEnd);
 }
 
 }  // namespace
@@ -115,14 +120,16 @@ PatternMatch BoardPattern::FindFirst(std::string_view text, int start, std::opti
         return {};
     }
     const char* first = text.data() + (start - 1);
-    boost::cmatch match;
-    if (!Search(m_compiled->regex, first, first + count, match)) {
+    detail::SearchBudget budget{detail::StepsFor(static_cast<std::size_t>(count)), {}, false};
+    const char* matchBegin = nullptr;
+    const char* matchEnd = nullptr;
+    if (!Search(*m_compiled, first, first + count, budget, matchBegin, matchEnd)) {
         return {};
     }
-    return {true, static_cast<int>(match[0].first - text.data()), static_cast<int>(match.length(0))};
+    return {true, static_cast<int>(matchBegin - text.data()), static_cast<int>(matchEnd - matchBegin)};
 }
 
-std::vector<PatternMatch> BoardPattern::FindAll(std::string_view text) const {
+std::vector<PatternMatch> BoardPattern::FindAll(std::string_view text, std::stop_token stop) const {
     std::vector<PatternMatch> matches;
     if (!m_compiled || text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) {
         return matches;
@@ -130,15 +137,19 @@ std::vector<PatternMatch> BoardPattern::FindAll(std::string_view text) const {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* from = begin;
-    boost::cmatch match;
-    while (Search(m_compiled->regex, from, end, match)) {
-        matches.push_back({true, static_cast<int>(match[0].first - begin), static_cast<int>(match.length(0))});
+    // One budget for the whole list, so that many cheap matches cannot add up
+    // to a runaway either.
+    detail::SearchBudget budget{detail::StepsFor(text.size()), stop, false};
+    const char* matchBegin = nullptr;
+    const char* matchEnd = nullptr;
+    while (!stop.stop_requested() && Search(*m_compiled, from, end, budget, matchBegin, matchEnd)) {
+        matches.push_back({true, static_cast<int>(matchBegin - begin), static_cast<int>(matchEnd - matchBegin)});
         // An empty match would be found again at the same place; past the last
         // byte there is nothing left to search.
-        if (match.length(0) == 0 || match[0].second == end) {
+        if (matchEnd == matchBegin || matchEnd == end) {
             break;
         }
-        from = match[0].second;
+        from = matchEnd;
     }
     return matches;
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,13 @@ struct PatternMatch {
 /// is. A search the engine gives up on (its complexity or memory limit on a
 /// hostile page) is reported as no match; nothing throws.
 ///
+/// Searches are bounded. A pattern both Boost and RE2 read alike (see
+/// detail::HasLinearSyntax; every built-in board pattern is one) is searched
+/// by RE2 in time linear in the text, with Boost's results. Any other pattern
+/// is searched by Boost under a step budget linear in the searched text (for
+/// FindAll, the whole text); a search that runs out finds nothing, and FindAll
+/// then ends with the matches before it.
+///
 /// Compiled patterns are shared: compiling a pattern text seen before is a
 /// lookup. A compiled object may be searched from any number of threads at
 /// once; Compile itself must not race with searches on the same object.
@@ -49,14 +57,16 @@ public:
     /// start (length absent: the rest of the text). start below 1, start past
     /// the last byte, or a range past the text's end give no match. The range
     /// is searched as a text of its own; the offset counts from the whole text.
+    /// Costs at most linear time in the range (see the class comment).
     PatternMatch FindFirst(std::string_view text, int start = 1,
                            std::optional<int> length = std::nullopt) const;
 
     /// Non-overlapping matches in text order, each search starting where the
     /// previous match ended (that point read as the start of a text) and none
     /// past the last byte. An empty match ends the list, so this ends for
-    /// every pattern and input.
-    std::vector<PatternMatch> FindAll(std::string_view text) const;
+    /// every pattern and input. A stop ends the list where it stands, within
+    /// one search, which is bounded.
+    std::vector<PatternMatch> FindAll(std::string_view text, std::stop_token stop = {}) const;
 
 private:
     friend Text ReplaceAllMatches(std::string_view, const BoardPattern&, std::string_view);

@@ -59,10 +59,11 @@ BoardLayout LayoutOf(Site site, std::string_view baseAddress, const SitePatterns
 }
 
 int ParseWithLayout(const BoardLayout& layout, std::string_view page, const KeywordList& keywords,
-                    std::vector<PostRecord>& posts, FieldMatches* matches) {
-    const std::vector<PatternMatch> blocks = layout.block.FindAll(page);
+                    std::vector<PostRecord>& posts, FieldMatches* matches, std::stop_token stop) {
+    const std::vector<PatternMatch> blocks = layout.block.FindAll(page, stop);
     if (matches) matches->blocks += static_cast<int>(blocks.size());
     for (const PatternMatch& match : blocks) {
+        if (stop.stop_requested()) break;
         const std::string_view block =
             page.substr(static_cast<std::size_t>(match.offset), static_cast<std::size_t>(match.length));
         if (matches) CountFields(layout, block, *matches);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,8 +46,10 @@ BoardLayout LayoutOf(Site site, std::string_view baseAddress, const SitePatterns
 /// order; returns the number of blocks found, kept or not. A field whose
 /// pattern finds nothing in its block is empty. When matches is given, every
 /// field is looked up in every block, kept or not, and counted there.
+/// Every search is bounded, so a stop is seen within one block's work; the
+/// posts found before it are kept.
 int ParseWithLayout(const BoardLayout& layout, std::string_view page, const KeywordList& keywords,
-                    std::vector<PostRecord>& posts, FieldMatches* matches = nullptr);
+                    std::vector<PostRecord>& posts, FieldMatches* matches = nullptr, std::stop_token stop = {});
 
 }  // namespace detail
 }  // namespace lumora

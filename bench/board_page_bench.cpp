@@ -1,0 +1,67 @@
+// Board parsing on a realistic stock Discuz! X list page and on hostile pages
+// whose cost used to grow with the square of their size.
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "monitor/forum_parser.h"
+#include "tests/support/board_pages.h"
+
+namespace {
+
+using lumora::Bytes;
+using lumora::KeywordList;
+using lumora::PostRecord;
+using lumora::Site;
+
+const std::string kBase = "http://www.example.com";
+
+std::string ReadData(const std::string& name) {
+    std::ifstream in(std::string(BENCH_DATA_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void Run(benchmark::State& state, const Bytes& page, Site site) {
+    const KeywordList keywords;
+    std::vector<PostRecord> posts;
+    int blocks = 0;
+    for (auto _ : state) {
+        posts.clear();
+        blocks = lumora::ParseForumList(site, kBase, keywords, posts, page);
+        benchmark::DoNotOptimize(posts.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+    state.counters["page_bytes"] = static_cast<double>(page.size());
+    state.counters["blocks"] = blocks;
+}
+
+// A saved-style stock forumdisplay page: 60 KB, 4 sticky and 30 normal threads.
+void BM_ParseStockDiscuzList(benchmark::State& state) {
+    const Bytes page(lumora::test::WithBase(ReadData("discuz_forumdisplay_stock.html"), kBase));
+    Run(state, page, Site::FuLiBa);
+}
+BENCHMARK(BM_ParseStockDiscuzList)->Unit(benchmark::kMicrosecond);
+
+// Thread blocks that never close: the block pattern has no match at all.
+void BM_ParseUnclosedBlocks(benchmark::State& state) {
+    const std::string unit = "<tbody id=\"normalthread_1\">x";
+    std::string text;
+    while (text.size() < static_cast<std::size_t>(state.range(0))) text += unit;
+    Run(state, Bytes(text), Site::FuLiBa);
+}
+BENCHMARK(BM_ParseUnclosedBlocks)->ArgName("bytes")->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// 300,000 blocks with nothing in them: the field searches run once per block.
+void BM_ParseTinyBlocks(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < 300000; ++i) text += "<tbody id=\"normalthread_1\">x</tbody>";
+    Run(state, Bytes(text), Site::FuLiBa);
+}
+BENCHMARK(BM_ParseTinyBlocks)->Unit(benchmark::kMillisecond);
+
+}  // namespace

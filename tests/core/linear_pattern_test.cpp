@@ -1,0 +1,164 @@
+// RE2 answers for the board patterns whose syntax both engines read alike;
+// these tests hold it to Boost's results, the reference, on every saved page
+// and fuzz corpus file.
+#include "core/linear_pattern.h"
+
+#include <filesystem>
+#include <fstream>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/regex.hpp>
+#include <gtest/gtest.h>
+
+#include "core/board_pattern.h"
+#include "core/site_patterns.h"
+#include "support/board_pages.h"
+
+namespace lumora {
+namespace {
+
+using Span = std::pair<long, long>;  // offset, length
+
+const std::string kBase = "http://www.example.com";
+
+// Boost alone, as the board patterns were searched before RE2 came in.
+boost::regex BoostPattern(const std::string& pattern) {
+    boost::regex regex;
+    regex.imbue(std::locale::classic());
+    regex.assign(pattern, boost::regex::perl | boost::regex::mod_s | boost::regex::no_mod_m | boost::regex::icase);
+    return regex;
+}
+
+std::vector<Span> BoostFindAll(const boost::regex& regex, std::string_view text) {
+    std::vector<Span> spans;
+    const char* from = text.data();
+    const char* const end = text.data() + text.size();
+    boost::cmatch match;
+    while (!text.empty() && boost::regex_search(from, end, match, regex)) {
+        spans.emplace_back(match[0].first - text.data(), match.length(0));
+        if (match.length(0) == 0 || match[0].second == end) break;
+        from = match[0].second;
+    }
+    return spans;
+}
+
+std::vector<Span> LinearFindAll(const detail::LinearPattern& pattern, std::string_view text) {
+    std::vector<Span> spans;
+    const char* from = text.data();
+    const char* const end = text.data() + text.size();
+    const char* begin = nullptr;
+    const char* stop = nullptr;
+    while (!text.empty() && pattern.Search(from, end, begin, stop)) {
+        spans.emplace_back(begin - text.data(), stop - begin);
+        if (stop == begin || stop == end) break;
+        from = stop;
+    }
+    return spans;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Every saved page and every file of every fuzz corpus, and the saved pages
+// again with their base address filled in.
+std::vector<std::string> Inputs() {
+    std::vector<std::string> inputs;
+    const std::filesystem::path data(TEST_DATA_DIR);
+    for (const auto& folder : {data, data / "../../fuzz/corpus"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (!entry.is_regular_file()) continue;
+            std::string text = ReadFile(entry.path());
+            if (text.find("{BASE}") != std::string::npos) inputs.push_back(test::WithBase(text, kBase));
+            inputs.push_back(std::move(text));
+        }
+    }
+    return inputs;
+}
+
+std::vector<std::string> BoardPatterns() {
+    std::vector<std::string> patterns = {"<.*?>", "href=", "\"", "]"};
+    for (const PatternEntry& entry : PatternTable()) {
+        if (entry.dialect == PatternDialect::Board) patterns.push_back(ExpandBase(entry.builtIn, kBase));
+    }
+    return patterns;
+}
+
+TEST(LinearPatternTest, EveryBuiltInBoardPatternIsLinear) {
+    for (const std::string& pattern : BoardPatterns()) {
+        EXPECT_NE(detail::LinearPattern::Make(pattern, false), nullptr) << pattern;
+    }
+}
+
+// Over the whole of each input, and inside each block a block pattern finds
+// there (where the parsers search the field patterns).
+TEST(LinearPatternTest, SameMatchesAsBoostOnEveryFixtureAndCorpusFile) {
+    const std::vector<std::string> inputs = Inputs();
+    ASSERT_GT(inputs.size(), 250u);
+    std::vector<std::string> blocks;
+    for (const std::string& pattern : BoardPatterns()) {
+        const auto linear = detail::LinearPattern::Make(pattern, false);
+        ASSERT_NE(linear, nullptr) << pattern;
+        const boost::regex reference = BoostPattern(pattern);
+        for (const std::string& input : inputs) {
+            const std::vector<Span> spans = BoostFindAll(reference, input);
+            ASSERT_EQ(LinearFindAll(*linear, input), spans) << pattern;
+            if (pattern.find("tbody") != std::string::npos || pattern.find("<li") == 0 ||
+                pattern.find("<article") == 0) {
+                for (const Span& span : spans) blocks.push_back(input.substr(span.first, span.second));
+            }
+        }
+    }
+    ASSERT_GT(blocks.size(), 100u);
+    RecordProperty("inputs", static_cast<int>(inputs.size()));
+    RecordProperty("blocks", static_cast<int>(blocks.size()));
+    for (const std::string& pattern : BoardPatterns()) {
+        const auto linear = detail::LinearPattern::Make(pattern, false);
+        const boost::regex reference = BoostPattern(pattern);
+        for (const std::string& block : blocks) {
+            ASSERT_EQ(LinearFindAll(*linear, block), BoostFindAll(reference, block)) << pattern;
+        }
+    }
+}
+
+// The syntax at the edges of what both engines read alike.
+TEST(LinearPatternTest, SameMatchesAsBoostOnSyntaxEdges) {
+    const std::string text =
+        "ab AB aB 12 a1b2 x\ny\r\nz <A HREF=\"Q\">t</a> aaa ab abab [x]-]{2} \t\f \xC0\xE0\xE9 \xBA\xEC\xB0\xFC"
+        " \0 end 999 a{b} ";
+    const std::string whole(text.data(), text.size() + 6);
+    const char* patterns[] = {
+        "a|ab",   "ab|a",       "(a|ab)(c|bcd)", "a.*?b",     "a.*b",         "a+?",        "a{2,3}",     "a{2,}?",
+        "\\d+",   "[a-c]+",     "[^a-c\\d]+",     "[A-Z]{2}",  "[0-9a-fA-F]+", "x.y",        "\\]-\\]",    "[\\]x]+",
+        "<.*?>",  "(?:a|b)c?",  "\\{2\\}",        "[^x-]",     "x-",             "\\t|\\f",    "e.d",        "\\D\\d",
+        "z.*?>",  "(ab)",       "b?a??b",         "[.]",       "]",            "a}",         "[x-]",
+    };
+    for (const char* pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        const auto linear = detail::LinearPattern::Make(pattern, false);
+        ASSERT_NE(linear, nullptr);
+        EXPECT_EQ(LinearFindAll(*linear, whole), BoostFindAll(BoostPattern(pattern), whole));
+    }
+}
+
+TEST(LinearPatternTest, SyntaxTheEnginesReadDifferentlyStaysWithBoost) {
+    const char* patterns[] = {
+        "^a",      "a$",    "\\bab",   "\\w+",     "\\s+",     "(a)\\1",    "(?=a)",  "(?<=a)b", "a*+",
+        "(ab)+",   "(?i)a", "[[:alpha:]]", "[a-Z]", "[!-~]",  "\xBA\xEC",  "a{1001}", "a{,2}",  "\\x41",
+        "(?>a)",   "a{2",   "\\Qa\\E", "[\xC0-\xFF]",
+    };
+    for (const char* pattern : patterns) {
+        EXPECT_FALSE(detail::HasLinearSyntax(pattern, false)) << pattern;
+    }
+    // Case-sensitive, a high byte is a plain byte to both.
+    EXPECT_TRUE(detail::HasLinearSyntax("\xBA\xEC", true));
+}
+
+}  // namespace
+}  // namespace lumora
