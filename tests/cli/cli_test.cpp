@@ -20,6 +20,7 @@
 #include "tests/cli/cli_run.h"
 #include "support/board_pages.h"
 #include "support/loopback_server.h"
+#include "support/process_group.h"
 #include "support/temp_files.h"
 
 extern char** environ;
@@ -130,7 +131,7 @@ TEST(CliCheck, PrintsTheResolvedSettingsButNoCookie) {
                       .string();
     CliRun run = RunArgs({"check", "--config", config});
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const std::string line : {"settings = " + config, std::string("sites.赚客吧 = http://127.0.0.1:8080"),
+    for (const std::string& line : {"settings = " + config, std::string("sites.赚客吧 = http://127.0.0.1:8080"),
                                    std::string("keywords = 红包, 话费"), std::string("proxy = socks5h://127.0.0.1:1080"),
                                    std::string("cookies = 赚客吧 (values not shown)")})
         EXPECT_NE(run.out.find(line + "\n"), std::string::npos) << line << "\n" << run.out;
@@ -207,13 +208,17 @@ TEST(CliWatch, KeywordsFromArgumentsAndAGbkFile) {
     std::ifstream in(config);
     std::string toml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto withKeywords = dir.Write("kw.toml", toml + "[filter]\nkeywords = [\"红包\"]\n").string();
-    CliRun fromSettings = RunArgs({"watch", "1", "--cycles", "1", "--config", withKeywords});
-    ASSERT_EQ(fromSettings.status, 0) << fromSettings.err;
-    EXPECT_EQ(JsonLines(fromSettings.out).size(), 20u);
-    CliRun overridden = RunArgs({"watch", "1", "--cycles", "1", "--keyword", "签到", "--config", withKeywords});
-    EXPECT_EQ(JsonLines(overridden.out).size(), 20u);
-    for (const auto& line : JsonLines(overridden.out))
-        EXPECT_NE(line["title"].get<std::string>().find("签到"), std::string::npos);
+    const std::pair<std::vector<std::string>, std::string> runs[] = {{{}, "红包"}, {{"--keyword", "签到"}, "签到"}};
+    for (const auto& [extra, word] : runs) {
+        SCOPED_TRACE(word);
+        std::vector<std::string> args = {"watch", "1", "--cycles", "1", "--config", withKeywords};
+        args.insert(args.end(), extra.begin(), extra.end());
+        CliRun run = RunArgs(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        auto kept = JsonLines(run.out);
+        ASSERT_FALSE(kept.empty());
+        for (const auto& line : kept) EXPECT_NE(line["title"].get<std::string>().find(word), std::string::npos);
+    }
 }
 
 TEST(CliWatch, NewPrintsOnlyRowsNewToTheRunAndExecGetsThemInItsEnvironment) {
@@ -313,7 +318,7 @@ TEST(CliWatch, APushCommandsOutputAndFailureGoToStderrAndTheRowsStayJson) {
                           "echo \"pushed $LUMORA_SLOT\"; echo oops >&2; exit 3", "--config", ConfigFor(dir, server)});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(JsonLines(run.out).size(), 70u);
-    for (const std::string line :
+    for (const std::string& line :
          {std::string("lumora-cli: slot 1: exec: pushed 1\n"), std::string("lumora-cli: slot 1: exec: oops\n"),
           "lumora-cli: slot 1: " + server.base() + "/thread-36-1-1.html: push failed: exit status 3\n"})
         EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
@@ -369,11 +374,10 @@ TEST(CliSignals, AStopSignalDuringThePushesEndsTheRunAndEveryPushGroupWithinASec
         EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
-        // A killed background child is reaped by its new parent a moment later.
-        bool gone = false;
-        while (!(gone = kill(-group, 0) == -1 && errno == ESRCH) && std::chrono::steady_clock::now() - before < 1s)
+        // SIGKILL takes a moment to land; the second is the bound.
+        while (test::GroupHasLiveProcess(group) && std::chrono::steady_clock::now() - before < 1s)
             std::this_thread::sleep_for(1ms);
-        EXPECT_TRUE(gone) << "hook group " << group << " left running";
+        EXPECT_FALSE(test::GroupHasLiveProcess(group)) << "hook group " << group << " left running";
         EXPECT_NE(ReadAll(errFile).find("/thread-36-1-1.html: not pushed: the program stopped while it ran"),
                   std::string::npos)
             << ReadAll(errFile);

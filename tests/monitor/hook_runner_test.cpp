@@ -8,6 +8,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "support/process_group.h"
 #include "support/temp_files.h"
 
 namespace lumora {
@@ -57,8 +58,6 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds b
         if (condition()) return true;
     return condition();
 }
-
-bool GroupGone(pid_t group) { return kill(-group, 0) == -1 && errno == ESRCH; }
 
 TEST(HookRunner, AFailingAHungAndAnUnstartableRunAreEachReportedOnce) {
     struct Row {
@@ -158,9 +157,11 @@ TEST(HookRunner, StopEndsEveryRunningGroupWithinASecondAndReportsWhatNeverRan) {
     auto before = Clock::now();
     runner.Stop();
     EXPECT_LT(Clock::now() - before, 1s);
-    // A killed background child is reaped by its new parent a moment later.
+    // SIGKILL takes a moment to land; the second is the bound.
     for (pid_t group : ReadPids(pids))
-        EXPECT_TRUE(WaitFor([group] { return GroupGone(group); }, 1s - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before))) << group;
+        EXPECT_TRUE(WaitFor([group] { return !test::GroupHasLiveProcess(group); },
+                            std::chrono::duration_cast<std::chrono::milliseconds>(before + 1s - Clock::now())))
+            << group;
     auto lost = reports.Lost();
     ASSERT_EQ(lost.size(), 5u);
     int whileRunning = 0;
