@@ -21,6 +21,7 @@
 #include "support/board_pages.h"
 #include "support/loopback_server.h"
 #include "support/process_group.h"
+#include "support/refused_port.h"
 #include "support/temp_files.h"
 
 extern char** environ;
@@ -263,6 +264,19 @@ TEST(CliWatch, ReadFailuresGoToStderrOneLineEachAndEveryReadFailedExitsWithOne) 
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_NE(run.err.find("slot 8: http://127.0.0.1:1/sitemap.php: "), std::string::npos) << run.err;
+}
+
+TEST(CliWatch, ARefusingProxyShowsOnStderr) {
+    LoopbackServer server;
+    test::RefusedPort proxy;
+    TempDir dir;
+    auto config = dir.Write("lumora.toml", "[sites]\n\"线报屋\" = \"" + server.base() + "\"\n[app]\nproxy = \"http://127.0.0.1:" +
+                                               std::to_string(proxy.port()) + "\"\n")
+                      .string();
+    CliRun run = RunArgs({"watch", "8", "--cycles", "1", "--config", config});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("slot 8: " + server.base() + "/sitemap.php: through the proxy: "), std::string::npos) << run.err;
+    EXPECT_EQ(server.TotalHits(), 0);
 }
 
 TEST(CliSignals, SigintAndSigtermStopMidFetchWithin200ms) {
