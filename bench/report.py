@@ -44,6 +44,9 @@ ROWS = [
     ("BM_NineMonitorsEventLoopStall/1", "same: most window-thread work inside one gap", "counter:max_busy_ms", "<= 50 ms"),
     ("BM_NineMonitorsEventLoopStall/0", "window, nine monitors at interval 0: resident", "counter:rss_mb", "<= 60 MB"),
     ("BM_NineMonitorsEventLoopStall/0", "window: longest 取消监控 handler", "counter:max_stop_ms", "immediate"),
+    ("BM_ThousandPushesThroughTrue", "1,000 new posts through --exec true: pushes lost", "count:lost", "0"),
+    ("BM_ThousandPushesThroughTrue", "same: resident growth", "counter:rss_growth_mb", "flat"),
+    ("BM_ThousandPushesThroughTrue", "same: wall time", "real_ms", ""),
 ]
 
 
@@ -72,6 +75,10 @@ def figure(b, how):
         return "%.0f MB/s" % (b["bytes_per_second"] / 1e6)
     if how == "cpu_ms":
         return "%.3f ms" % to_ms(b["cpu_time"], b.get("time_unit", "ns"))
+    if how == "real_ms":
+        return "%.0f ms" % to_ms(b["real_time"], b.get("time_unit", "ns"))
+    if how.startswith("count:"):
+        return "%d" % b[how.split(":", 1)[1]]
     if how.startswith("counter:"):
         key = how.split(":", 1)[1]
         return "%.1f %s" % (b[key], "MB" if key.endswith("_mb") else "ms")

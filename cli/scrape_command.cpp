@@ -10,11 +10,13 @@
 #include "core/charset.h"
 #include "scrape/run_source.h"
 #include "scrape/source_descriptor.h"
+#include "web/curl_transfer.h"
 
 namespace lumora {
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kReadFailed = 1;
 // The shell's convention for a command ended by a signal.
 constexpr int kSignalBase = 128;
 
@@ -33,6 +35,7 @@ int PendingStopSignal() {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
     sigset_t blocked;
     if (pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0 || !sigismember(&blocked, SIGINT)) return 0;
     timespec now{0, 0};
@@ -64,10 +67,17 @@ int RunScrape(const ScrapeCommand& options, const Settings& settings, std::ostre
 
     // The run goes on a thread of its own so that SIGINT or SIGTERM can stop
     // its transfer at once instead of waiting for the site's timeouts.
-    std::promise<SourceRows> done;
-    std::future<SourceRows> result = done.get_future();
+    struct Outcome {
+        SourceRows rows;
+        std::string failure;
+    };
+    std::promise<Outcome> done;
+    std::future<Outcome> result = done.get_future();
     std::jthread worker([&, promise = std::move(done)](std::stop_token stop) mutable {
-        promise.set_value(RunSource(*source, settings, inputs, stop));
+        // The source says nothing of a failed request; the transfer does.
+        TransferFailureNote note;
+        SourceRows rows = RunSource(*source, settings, inputs, stop);
+        promise.set_value({std::move(rows), note.Last()});
     });
     while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
         if (int signal = PendingStopSignal()) {
@@ -75,7 +85,12 @@ int RunScrape(const ScrapeCommand& options, const Settings& settings, std::ostre
             return kSignalBase + signal;
         }
     }
-    PrintSourceRows(*source, result.get(), settings, out);
+    Outcome outcome = result.get();
+    if (outcome.rows.empty() && !outcome.failure.empty()) {
+        err << "lumora-cli: scrape: " << GbkToUtf8(outcome.failure) << '\n';
+        return kReadFailed;
+    }
+    PrintSourceRows(*source, outcome.rows, settings, out);
     return 0;
 }
 

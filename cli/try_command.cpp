@@ -107,6 +107,11 @@ int RunTry(const TryCommand& options, const Settings& settings, std::ostream& ou
         err << "lumora-cli: try: unknown site \"" << options.site << "\"; the sites are " << TryNames() << '\n';
         return kUsageError;
     }
+    std::error_code ignored;
+    if (std::filesystem::is_directory(options.file, ignored)) {
+        err << "lumora-cli: try: " << options.file.string() << " is a directory, not a saved page\n";
+        return kUsageError;
+    }
     std::ifstream in(options.file, std::ios::binary);
     if (!in) {
         err << "lumora-cli: try: cannot read " << options.file.string() << '\n';

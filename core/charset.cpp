@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
@@ -182,5 +183,31 @@ Utf16 GbkToUtf16(const Text& text) { return MultiByteToUtf16(text, kCodePageGbk)
 std::string GbkToUtf8(const Text& text) { return detail::Utf16ToUtf8(GbkToUtf16(text)); }
 
 Text Utf8ToGbk(std::string_view utf8) { return detail::UpToNul(detail::Utf16ToGbkBytes(detail::Utf8ToUtf16(utf8))); }
+
+bool IsUtf8(std::string_view bytes) {
+    if (bytes.empty()) return true;
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    // Preflight only: the length is what is asked, the error what is wanted.
+    u_strFromUTF8(nullptr, 0, &length, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    return status != U_INVALID_CHAR_FOUND && status != U_ILLEGAL_CHAR_FOUND && status != U_TRUNCATED_CHAR_FOUND;
+}
+
+std::string GbkToUtf8OneLine(const Text& text) {
+    Utf16 units = GbkToUtf16(text);
+    Utf16 line;
+    bool space = false;
+    for (char16_t unit : units) {
+        // GBK holds no character outside the basic plane, so unit by unit is enough.
+        if (u_isUWhiteSpace(unit)) {
+            space = !line.empty();
+            continue;
+        }
+        if (space) line += u' ';
+        space = false;
+        line += unit;
+    }
+    return detail::Utf16ToUtf8(line);
+}
 
 }  // namespace lumora

@@ -38,4 +38,10 @@ Utf16 GbkToUtf16(const Text& text);
 std::string GbkToUtf8(const Text& text);
 Text Utf8ToGbk(std::string_view utf8);
 
+/// True when bytes are well-formed UTF-8 (an empty text is).
+bool IsUtf8(std::string_view bytes);
+/// GBK text as UTF-8 on one line, as a cell shows it: every run of white space
+/// (line ends and the full-width space included) one space, none at either end.
+std::string GbkToUtf8OneLine(const Text& text);
+
 }  // namespace lumora

@@ -1,8 +1,11 @@
 #include "core/settings.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
+#include <curl/curl.h>
 #include <toml++/toml.h>
 
 #include "core/charset.h"
@@ -83,6 +86,53 @@ std::optional<std::string> SiteAddress(std::string address) {
     return address;
 }
 
+// What is wrong with an address by libcurl's reading of it (as every read
+// will take it), empty when nothing is.
+std::string AddressProblem(const std::string& address) {
+    CURLU* url = curl_url();
+    if (!url) return "cannot be checked";
+    std::string problem;
+    CURLUcode code = curl_url_set(url, CURLUPART_URL, address.c_str(), CURLU_NON_SUPPORT_SCHEME);
+    char* host = nullptr;
+    char* port = nullptr;
+    if (code == CURLUE_BAD_PORT_NUMBER) {
+        problem = "has a port outside 1 to 65535";
+    } else if (code == CURLUE_NO_HOST || (code == CURLUE_OK && (curl_url_get(url, CURLUPART_HOST, &host, 0) != CURLUE_OK ||
+                                                                 !host || !*host))) {
+        problem = "has no host";
+    } else if (code != CURLUE_OK) {
+        problem = std::string("does not parse as an address (") + curl_url_strerror(code) + ")";
+    } else if (curl_url_get(url, CURLUPART_PORT, &port, 0) == CURLUE_OK && port && std::atol(port) == 0) {
+        problem = "has a port outside 1 to 65535";
+    }
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(url);
+    return problem;
+}
+
+bool IsProxyScheme(std::string_view address) {
+    for (std::string_view scheme : {"http://", "https://", "socks4://", "socks4a://", "socks5://", "socks5h://"})
+        if (StartsWithNoCase(address, scheme)) return true;
+    return false;
+}
+
+// The key a "cannot redefine" parse error is about, as the file spells it on
+// the error's line: the parser's own wording garbles a quoted key.
+std::string RepeatedKey(const std::filesystem::path& file, const toml::parse_error& error) {
+    if (error.description().find("cannot redefine") == std::string_view::npos) return {};
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    for (auto number = error.source().begin.line; number > 0 && std::getline(in, line); --number) {
+    }
+    std::string key = line.substr(0, line.find('='));
+    key.erase(std::remove_if(key.begin(), key.end(), [](char c) { return c == '"' || c == '\'' || c == '\r'; }),
+              key.end());
+    const auto first = key.find_first_not_of(" \t[");
+    const auto last = key.find_last_not_of(" \t]");
+    return first == std::string::npos ? std::string() : key.substr(first, last - first + 1);
+}
+
 // A pattern override waits for the whole file: a board pattern's "{base}" is
 // checked with the site's address, which may come later in the file.
 struct PendingPattern {
@@ -144,6 +194,8 @@ void ApplySection(const std::filesystem::path& file, Settings& settings, std::st
             if (!address)
                 throw SettingsError(file, node.source(), fullKey,
                                     "must be http:// or https:// followed by a host only");
+            if (std::string problem = AddressProblem(*address); !problem.empty())
+                throw SettingsError(file, node.source(), fullKey, problem);
             settings.siteBase[static_cast<int>(*site)] = *address;
         } else if (section == "patterns") {
             if (!HasPatterns(key)) throw SettingsError(file, rawKey.source(), fullKey, "no site or source with patterns");
@@ -167,13 +219,32 @@ void ApplySection(const std::filesystem::path& file, Settings& settings, std::st
             auto value = node.value<bool>();
             if (!value) throw SettingsError(file, node.source(), fullKey, "must be true or false");
             settings.notify = *value;
+        } else if (section == "app" && key == "proxy") {
+            std::string proxy = StringValue(file, node, fullKey);
+            if (!proxy.empty() && proxy != "env") {
+                if (!IsProxyScheme(proxy))
+                    throw SettingsError(file, node.source(), fullKey,
+                                        "must be \"\", \"env\" or an http://, https://, socks4://, socks4a://, "
+                                        "socks5:// or socks5h:// address");
+                if (std::string problem = AddressProblem(proxy); !problem.empty())
+                    throw SettingsError(file, node.source(), fullKey, problem);
+            }
+            settings.proxy = proxy;
+        } else if (section == "filter" && key == "keywords") {
+            const toml::array* words = node.as_array();
+            if (!words) throw SettingsError(file, node.source(), fullKey, "must be an array of strings");
+            settings.keywords.clear();
+            for (const auto& word : *words) {
+                Text gbk = GbkValue(file, word, fullKey);
+                if (!gbk.empty()) settings.keywords.push_back(gbk);
+            }
         } else if (section == "filter" && key == "exclude") {
             const toml::array* words = node.as_array();
             if (!words) throw SettingsError(file, node.source(), fullKey, "must be an array of strings");
             settings.exclude.clear();
             for (const auto& word : *words) {
-                std::string utf8 = StringValue(file, word, fullKey);
-                if (!utf8.empty()) settings.exclude.push_back(Utf8ToGbk(utf8));
+                Text gbk = GbkValue(file, word, fullKey);
+                if (!gbk.empty()) settings.exclude.push_back(gbk);
             }
         } else {
             throw SettingsError(file, rawKey.source(), fullKey, "unknown key");
@@ -207,7 +278,11 @@ SettingsLoad LoadSettingsFile(const std::filesystem::path& file) {
         root = toml::parse_file(file.string());
     } catch (const toml::parse_error& error) {
         std::ostringstream text;
-        text << file.string() << ':' << error.source().begin.line << ": " << error.description();
+        text << file.string() << ':' << error.source().begin.line << ": ";
+        if (auto key = RepeatedKey(file, error); !key.empty())
+            text << "key " << key << ": given twice";
+        else
+            text << error.description();
         load.error = text.str();
         return load;
     }

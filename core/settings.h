@@ -43,6 +43,10 @@ struct Settings {
     std::string browser;  // empty: the desktop's default
     bool notify = true;
     std::vector<std::string> exclude;  // GBK; a kept post whose title holds one is dropped
+    std::vector<std::string> keywords;  // GBK; lumora-cli watch's keywords when its command line gives none
+    /// Every read's proxy: empty goes direct, "env" takes the environment's
+    /// variables, else socks5h://…, http://… and the like.
+    std::string proxy;
     SitePatterns patterns;             // the built-in parser and source patterns, overridden per site
     /// The Cookie header value per site, empty for none. Never printed or logged.
     std::array<std::string, kSiteCount> cookie;

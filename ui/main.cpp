@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
     lumora::SystemDesktop desktop;
     lumora::SystemTray tray;
     lumora::MainWindow::Options options;
+    // Every read of the window, boards and sources, goes through the configured proxy.
+    lumora::SetDefaultProxy(settings.proxy);
     // Board reads send the sites' cookies; the sources take theirs from the settings.
     options.reader = lumora::HttpPageReader({}, lumora::SiteCookies(settings));
     options.scrapes = &scrapes;

@@ -1,6 +1,7 @@
 #include "web/curl_transfer.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include <curl/curl.h>
 
@@ -11,6 +12,29 @@ CurlGlobal::CurlGlobal() : m_ok(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_O
 CurlGlobal::~CurlGlobal() {
     if (m_ok) curl_global_cleanup();
 }
+
+namespace {
+
+std::mutex g_proxyMutex;
+std::string g_defaultProxy;
+
+thread_local TransferFailureNote* t_failureNote = nullptr;
+
+std::string DefaultProxy() {
+    std::lock_guard lock(g_proxyMutex);
+    return g_defaultProxy;
+}
+
+}  // namespace
+
+void SetDefaultProxy(const std::string& proxy) {
+    std::lock_guard lock(g_proxyMutex);
+    g_defaultProxy = proxy;
+}
+
+TransferFailureNote::TransferFailureNote() : m_outer(t_failureNote) { t_failureNote = this; }
+
+TransferFailureNote::~TransferFailureNote() { t_failureNote = m_outer; }
 
 namespace detail {
 
@@ -36,6 +60,8 @@ struct CurlTransfer::State {
     bool connected = false;
     Clock::time_point lastActivity;
     curl_off_t uploaded = 0;
+    std::string address;
+    bool proxied = false;
     char error[CURL_ERROR_SIZE] = {};
 };
 
@@ -106,6 +132,7 @@ TransferFailure FailureOf(CURLcode code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
+    case CURLE_PROXY:
         return TransferFailure::Connect;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
@@ -152,7 +179,11 @@ CurlTransfer::CurlTransfer(const std::string& address, const TransferLimits& lim
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_PROXY, "");  // never from the environment
+    // Never from the environment unless asked: an empty proxy option overrides it.
+    const std::string proxy = DefaultProxy();
+    if (proxy != "env") curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
+    s.proxied = !proxy.empty();
+    s.address = address;
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -228,6 +259,7 @@ void CurlTransfer::SetRequest(const std::string& method, std::string body) {
 void CurlTransfer::SetProxy(const std::string& address, const std::string& user, const std::string& password) {
     if (!valid()) return;
     curl_easy_setopt(m_state->easy, CURLOPT_PROXY, address.c_str());
+    m_state->proxied = !address.empty();
     if (!user.empty()) {
         curl_easy_setopt(m_state->easy, CURLOPT_PROXYUSERNAME, user.c_str());
         curl_easy_setopt(m_state->easy, CURLOPT_PROXYPASSWORD, password.c_str());
@@ -309,10 +341,16 @@ TransferResult CurlTransfer::Run(std::stop_token stop) {
         if (s.headersTooLarge) {
             Fail(result, TransferFailure::HeadersTooLarge, "response headers over " + std::to_string(kMaxHeaderBytes) + " bytes");
         } else if (code != CURLE_OK) {
-            Fail(result, FailureOf(code), s.error[0] ? std::string(s.error) : std::string(curl_easy_strerror(code)));
+            std::string words = s.error[0] ? std::string(s.error) : std::string(curl_easy_strerror(code));
+            // A refusing proxy would otherwise read like a refusing site.
+            bool proxyFailed = code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_PROXY;
+            if (s.proxied && proxyFailed) words = "through the proxy: " + words;
+            Fail(result, FailureOf(code), std::move(words));
         }
         break;
     }
+    if (t_failureNote && !result.ok() && result.failure != TransferFailure::Aborted)
+        t_failureNote->Note(s.address + ": " + result.message);
     return std::move(result);
 }
 

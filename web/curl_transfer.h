@@ -26,6 +26,31 @@ private:
     bool m_ok = false;
 };
 
+/// The proxy every transfer takes unless it sets its own: empty goes direct,
+/// "env" takes the environment's proxy variables, anything else is the
+/// proxy's address (socks5h://host:port, http://host:port). Set it before
+/// transfers start; by default every transfer goes direct.
+void SetDefaultProxy(const std::string& proxy);
+
+/// Notes the words of the last failed transfer the constructing thread runs
+/// while the note lives ("ADDRESS: what happened"), for callers above an
+/// interface that reports no failures. Aborted transfers are not noted.
+class TransferFailureNote {
+public:
+    TransferFailureNote();
+    ~TransferFailureNote();
+    TransferFailureNote(const TransferFailureNote&) = delete;
+    TransferFailureNote& operator=(const TransferFailureNote&) = delete;
+
+    /// Empty when every transfer succeeded (or none ran).
+    const std::string& Last() const { return m_last; }
+    void Note(std::string words) { m_last = std::move(words); }
+
+private:
+    TransferFailureNote* m_outer;
+    std::string m_last;
+};
+
 /// Bodies are cut here: receiving stops and the first bytes are kept.
 inline constexpr std::size_t kMaxBodyBytes = std::size_t{32} << 20;
 /// Response header text beyond this fails the transfer.
@@ -75,8 +100,8 @@ struct TransferResult {
 namespace detail {
 
 /// One transfer on one easy handle, owned by the calling thread, with the house
-/// policy set: http and https only, TLS verified, no proxy unless set here (the
-/// environment is ignored), no signals, no cookie engine, HTTP/1.1, no redirects
+/// policy set: http and https only, TLS verified, the default proxy unless set
+/// here (the environment is ignored unless the default proxy says "env"), no signals, no cookie engine, HTTP/1.1, no redirects
 /// until asked, the limits above. Run() once; it returns within a poll slice
 /// (a few ms) of the stop token being asked to stop, from any thread.
 class CurlTransfer {

@@ -179,12 +179,14 @@ TEST(CliScrape, AnUnknownSourceIsBadUsage) {
     EXPECT_EQ(Scrape({}).status, 2);
 }
 
-TEST(CliScrape, AnUnreachableSitePrintsNothingAndSucceeds) {
+TEST(CliScrape, AnUnreachableSiteGivesOneStderrLineAndExitsWithOne) {
     test::RefusedPort refused;
     TempDir dir;
     ScrapeRun run = Scrape({"寻宝阁", "--config", ConfigAt(dir, refused.base())});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("lumora-cli: scrape: " + refused.base() + "/", 0), 0u) << run.err;
 }
 
 TEST(CliScrapeSignals, SigintAndSigtermStopAWaitingRequestAtOnce) {

@@ -39,8 +39,10 @@ token = "ffffffffffffffffffffffffffffffff"
 update_url = "http://127.0.0.1/update"
 browser = "firefox"
 notify = false
+proxy = "socks5h://127.0.0.1:1080"
 [filter]
 exclude = ["求", "有没有", ""]
+keywords = ["红包", ""]
 )");
     SettingsLoad load = LoadSettingsFile(file);
     ASSERT_FALSE(load.error) << *load.error;
@@ -53,6 +55,9 @@ exclude = ["求", "有没有", ""]
     EXPECT_FALSE(load.settings.notify);
     // GBK 求, 有没有; the empty word is dropped, it would exclude every post.
     EXPECT_EQ(load.settings.exclude, (std::vector<std::string>{"\xC7\xF3", "\xD3\xD0\xC3\xBB\xD3\xD0"}));
+    EXPECT_EQ(load.settings.keywords, (std::vector<std::string>{"\xBA\xEC\xB0\xFC"}));  // GBK 红包
+    EXPECT_EQ(load.settings.proxy, "socks5h://127.0.0.1:1080");
+    EXPECT_EQ(DefaultSettings().proxy, "");
 }
 
 TEST(Settings, ErrorsNameFileLineAndKey) {
@@ -73,6 +78,18 @@ TEST(Settings, ErrorsNameFileLineAndKey) {
         {"notify not bool", "[app]\nnotify = \"no\"\n", ":2: key app.notify: must be true or false"},
         {"exclude not a list", "[filter]\nexclude = \"x\"\n", ":2: key filter.exclude: must be an array"},
         {"exclude of numbers", "[filter]\nexclude = [1]\n", ":2: key filter.exclude: must be a string"},
+        {"port out of range", "[sites]\n\"福利吧\" = \"http://127.0.0.1:99999\"\n",
+         ":2: key sites.福利吧: has a port outside 1 to 65535"},
+        {"port 0", "[sites]\n\"福利吧\" = \"http://a.test:0\"\n", ":2: key sites.福利吧: has a port outside 1 to 65535"},
+        {"empty host", "[sites]\n\"福利吧\" = \"http://:8080\"\n", ":2: key sites.福利吧: has no host"},
+        {"not an address", "[sites]\n\"福利吧\" = \"http://[::1\"\n", ":2: key sites.福利吧: does not parse as an address"},
+        {"proxy scheme", "[app]\nproxy = \"ftp://127.0.0.1:1\"\n", ":2: key app.proxy: must be"},
+        {"proxy port", "[app]\nproxy = \"socks5h://127.0.0.1:70000\"\n", ":2: key app.proxy: has a port outside"},
+        {"keywords not GBK", "[filter]\nkeywords = [\"红包😀\"]\n", ":2: key filter.keywords: holds a character GBK"},
+        {"exclude not GBK", "[filter]\nexclude = [\"😀\"]\n", ":2: key filter.exclude: holds a character GBK"},
+        {"a key given twice", "[sites]\n\"福利吧\" = \"http://a.test\"\n\"福利吧\" = \"http://b.test\"\n",
+         ":3: key 福利吧: given twice"},
+        {"a table given twice", "[app]\n[app]\n", ":2: key app: given twice"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

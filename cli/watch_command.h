@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "core/settings.h"
+
+#include <signal.h>
+
+namespace lumora {
+
+/// `lumora-cli watch SLOT...`: the monitors of the slots, headless.
+struct WatchCommand {
+    CLI::App* command = nullptr;
+    std::vector<int> slots;
+    std::optional<int> cycles;
+    std::string interval = "10";
+    std::vector<std::string> keywords;
+    std::optional<std::filesystem::path> keywordsFile;
+    std::vector<std::string> exclude;
+    bool onlyNew = false;
+    std::string exec;
+};
+
+/// SIGINT, SIGTERM and SIGHUP: the signals that end a run cleanly.
+sigset_t StopSignals();
+
+/// Adds the subcommand and its options to app, bound to options.
+void AddWatchCommand(CLI::App& app, WatchCommand& options);
+
+/// Runs until every slot has run its cycles, a stop signal arrives or out is
+/// closed (its reader went away), then ends the pushes still running and
+/// reports those that never happened. Rows go to out as JSON Lines; read
+/// failures, the push command's output and lost pushes to err. Returns the
+/// exit status: 0; 1 when --cycles ran and every read failed; 2 on bad usage.
+int RunWatch(const WatchCommand& options, const Settings& settings, std::ostream& out, std::ostream& err);
+
+}  // namespace lumora
