@@ -149,7 +149,7 @@ int RunWatch(const WatchOptions& watch, const SettingsLoad& load, std::ostream& 
     };
 
     Form form;
-    Monitors monitors(form, settings, keywords, std::move(options));
+    Monitors monitors(AddMonitorControls(form, settings), settings, keywords, std::move(options));
     monitors.SetUpMonitorGrids();
     const Text interval = Utf8ToGbk(watch.interval);
     for (int slot : watch.slots) {
