@@ -5,12 +5,6 @@
 
 namespace lumora::test {
 
-Settings PointedAt(const std::string& base) {
-    Settings settings = DefaultSettings();
-    for (auto& siteBase : settings.siteBase) siteBase = base;
-    return settings;
-}
-
 TransferLimits TestLimits() {
     TransferLimits limits;
     limits.connectTimeout = std::chrono::seconds(2);

@@ -15,12 +15,10 @@
 #include "core/settings.h"
 #include "monitor/keyword_list.h"
 #include "monitor/monitors.h"
+#include "support/site_settings.h"
 #include "web/curl_transfer.h"
 
 namespace lumora::test {
-
-/// The built-in settings with every site's base address at base.
-Settings PointedAt(const std::string& base);
 
 /// Transfer bounds short enough that a stalled test server cannot hold a test for long.
 TransferLimits TestLimits();
