@@ -25,7 +25,8 @@ MonitorControls AddMonitorControls(Form& form, const Settings& settings) {
         SlotControls& made = controls[static_cast<std::size_t>(slot.number - 1)];
         made.address = &form.Add<EditBox>(std::string(slot.addressBox), DefaultAddress(slot, settings));
         made.interval = &form.Add<EditBox>(std::string(slot.intervalBox), kDefaultInterval);
-        made.start = &form.Add<RadioButton>(std::string(slot.startButton), "\xBF\xAA\xCA\xBC\xBC\xE0\xBF\xD8");  // 开始监控
+        made.start = &form.Add<RadioButton>(std::string(slot.startButton),
+                                            "\xBF\xAA\xCA\xBC\xBC\xE0\xBF\xD8");  // 开始监控
         made.grid = &form.Add<Grid>(std::string(slot.grid), kGridTagBase + slot.number, kMonitorGridShape);
     }
     return controls;

@@ -322,7 +322,8 @@ TEST_P(HostileServerTest, FullWebRequestEndsInTimeWithADefinedBody) {
 }
 
 struct MonitorHarness : test::MonitorHarness {
-    MonitorHarness(const Faulty& faulty, int maxCycles) : test::MonitorHarness(faulty.PointedHere(), Options(maxCycles)) {}
+    MonitorHarness(const Faulty& faulty, int maxCycles)
+        : test::MonitorHarness(faulty.PointedHere(), Options(maxCycles)) {}
 
     static Monitors::Options Options(int maxCycles) {
         Monitors::Options options;

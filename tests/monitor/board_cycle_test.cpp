@@ -38,9 +38,10 @@ PageRead Page(std::string body, int status = 200, std::string contentType = "tex
 TEST(BoardCycle, PagesAheadParsesFiltersAndReportsWithoutAThread) {
     const std::string base = "http://board.test";
     std::vector<std::string> asked;
-    const PageReader reader = TableReader({{base + "/forum-19-1.html", Page(test::ForumPage(Site::ZhuanKeBa, base, 12, 1))},
-                                           {base + "/forum-19-2.html", Page(test::ForumPage(Site::ZhuanKeBa, base, 12, 13))}},
-                                          asked);
+    const PageReader reader =
+        TableReader({{base + "/forum-19-1.html", Page(test::ForumPage(Site::ZhuanKeBa, base, 12, 1))},
+                     {base + "/forum-19-2.html", Page(test::ForumPage(Site::ZhuanKeBa, base, 12, 13))}},
+                    asked);
     const KeywordList keywords;
     const std::vector<std::string> exclude = {"\xC7\xA9\xB5\xBD"};  // 签到: the even ids
     const BoardCycleResult result = RunBoardCycle({.board = *FindBoardSite(Site::ZhuanKeBa),
