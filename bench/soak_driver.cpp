@@ -73,10 +73,12 @@ double ResidentMb() {
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// The site of the slot that watches forum board; 赚客吧 for a board no slot watches.
 lumora::Site ForumOf(int board) {
-    if (board == 37) return lumora::Site::FuLiBa;
-    if (board == 96) return lumora::Site::QiangQiangWang;
-    return lumora::Site::ZhuanKeBa;
+    const std::string path = "/forum-" + std::to_string(board) + "-";
+    for (const lumora::SlotDescriptor& slot : lumora::kSlotTable)
+        if (slot.defaultPath.starts_with(path)) return slot.site;
+    return lumora::kSlotTable.front().site;
 }
 
 // Sums of the cycle reports, written by the workers.
@@ -137,7 +139,8 @@ int main(int argc, char** argv) {
         totals.newPosts += static_cast<long>(report.newPosts.size());
         totals.failedReads += static_cast<long>(report.failures.size());
     };
-    auto monitors = std::make_unique<lumora::Monitors>(form, settings, keywords, std::move(monitorOptions));
+    auto monitors = std::make_unique<lumora::Monitors>(lumora::AddMonitorControls(form, settings), settings, keywords,
+                                                       std::move(monitorOptions));
     monitors->SetUpMonitorGrids();
     for (int slot = 1; slot <= lumora::kSlotCount; ++slot) {
         lumora::SetText(monitors->IntervalBoxOf(slot), options.interval);

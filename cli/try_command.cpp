@@ -1,19 +1,15 @@
 #include "cli/try_command.h"
 
 #include <algorithm>
-#include <atomic>
 #include <fstream>
-#include <future>
 #include <ostream>
 
 #include "cli/keyword_args.h"
 #include "cli/row_output.h"
-#include "controls/form.h"
-#include "controls/toolkit.h"
-#include "core/charset.h"
+#include "monitor/board_cycle.h"
 #include "monitor/board_parser.h"
-#include "monitor/charset_sniff.h"
 #include "monitor/monitors.h"
+#include "monitor/slot_controls.h"
 #include "monitor/slot_table.h"
 #include "scrape/run_source.h"
 #include "scrape/source_descriptor.h"
@@ -27,29 +23,25 @@ constexpr int kUsageError = 2;
 
 std::string TryNames() {
     std::string names;
-    for (const SlotDescriptor& slot : kSlotTable) {
-        std::string_view name = SiteName(slot.site);
-        if (names.find(name) != std::string::npos) continue;
+    for (const BoardSite& board : BoardSites()) {
         if (!names.empty()) names += ", ";
-        names += name;
+        names += board.name;
     }
     for (const SourceDescriptor& source : Sources()) names += ", " + std::string(source.page);
     return names;
 }
 
-// The monitor's cycle over the saved page: the slot's first read gets the
-// file, every further page (the paging) is missing, as on a server that
-// serves that one page.
-CycleReport BoardCycle(const SlotDescriptor& slot, const Settings& settings, const KeywordList& keywords,
-                       const Bytes& page) {
-    std::promise<CycleReport> done;
-    std::future<CycleReport> report = done.get_future();
-    auto firstRead = std::make_shared<std::atomic<bool>>(true);
-    Monitors::Options options;
-    options.reader = [page, firstRead](const std::string&, std::stop_token) {
+// The monitor's cycle over the saved page: the first read gets the file,
+// every further page (the paging) is missing, as on a server that serves
+// that one page.
+BoardCycleResult BoardCycle(const BoardSite& board, const SlotDescriptor& slot, const Settings& settings,
+                            const KeywordList& keywords, const Bytes& page) {
+    bool firstRead = true;
+    const PageReader reader = [&](const std::string&, std::stop_token) {
         PageRead read;
         read.ok = true;
-        if (firstRead->exchange(false)) {
+        if (firstRead) {
+            firstRead = false;
             read.status = 200;
             read.body = page;
         } else {
@@ -57,26 +49,22 @@ CycleReport BoardCycle(const SlotDescriptor& slot, const Settings& settings, con
         }
         return read;
     };
-    options.pause = [](std::chrono::milliseconds, std::stop_token stop) { return !stop.stop_requested(); };
-    options.maxCycles = 1;
-    options.onCycle = [&done](const CycleReport& cycle) { done.set_value(cycle); };
-
-    Form form;
-    Monitors monitors(form, settings, keywords, std::move(options));
-    monitors.SetUpMonitorGrids();
-    SetChecked(monitors.StartButtonOf(slot.number), true);
-    monitors.StartMonitor(slot.number);
-    // The worker calls onCycle once: maxCycles ends it after the first cycle.
-    CycleReport result = report.get();
-    monitors.StopAll();
-    return result;
+    return RunBoardCycle({.board = board,
+                          .base = settings.Base(board.site),
+                          .startAddress = DefaultAddress(slot, settings),
+                          .keywords = keywords,
+                          .exclude = settings.exclude,
+                          .patterns = settings.patterns,
+                          .reader = reader,
+                          .stop = {}});
 }
 
-void ReportBoardMisses(const std::string& name, Site site, const Settings& settings, Bytes page, std::ostream& err) {
-    if (site != Site::ZhuanKeZhiJia && !page.empty() && DeclaresUtf8({}, page)) page = Bytes(Utf8ToAnsi(page));
+void ReportBoardMisses(const std::string& name, const BoardSite& board, const Settings& settings, const Bytes& page,
+                       std::ostream& err) {
     FieldMatches matches;
     std::vector<PostRecord> posts;
-    ParseBoardPage(site, settings.Base(site), KeywordList(), posts, page, settings.patterns, &matches);
+    ParseBoardPage(board, settings.Base(board.site), KeywordList(), posts, BoardPageBytes(board, {}, page),
+                   settings.patterns, &matches);
     if (matches.blocks == 0) {
         err << "lumora-cli: try: patterns." << name << ".block matched nothing\n";
         return;
@@ -101,7 +89,7 @@ void AddTryCommand(CLI::App& app, TryCommand& options) {
 
 int RunTry(const TryCommand& options, const Settings& settings, std::ostream& out, std::ostream& err) {
     const std::optional<Site> site = SiteFromName(options.site);
-    const bool board = site && HasBoardParser(*site);
+    const BoardSite* board = site ? FindBoardSite(*site) : nullptr;
     const SourceDescriptor* source = board ? nullptr : FindSource(options.site);
     if (!board && !source) {
         err << "lumora-cli: try: unknown site \"" << options.site << "\"; the sites are " << TryNames() << '\n';
@@ -140,12 +128,15 @@ int RunTry(const TryCommand& options, const Settings& settings, std::ostream& ou
         const SlotDescriptor* slot = nullptr;
         for (const SlotDescriptor& candidate : kSlotTable)
             if (candidate.site == *site && !slot) slot = &candidate;
-        const CycleReport report = BoardCycle(*slot, settings, KeywordList(*keywordText), page);
+        const BoardCycleResult cycle = BoardCycle(*board, *slot, settings, KeywordList(*keywordText), page);
+        CycleReport report;
+        report.slot = slot->number;
+        report.cycle = 1;
+        const std::size_t shown = std::min<std::size_t>(cycle.posts.size(), kGridRows - 1);
         std::string lines;
-        for (std::size_t i = 0; i < report.rows.size(); ++i)
-            lines += WatchRowLine(report, static_cast<int>(i) + 1, report.rows[i]);
+        for (std::size_t i = 0; i < shown; ++i) lines += WatchRowLine(report, static_cast<int>(i) + 1, cycle.posts[i]);
         out << lines << std::flush;
-        ReportBoardMisses(options.site, *site, settings, page, err);
+        ReportBoardMisses(options.site, *board, settings, page, err);
         return 0;
     }
 

@@ -22,6 +22,7 @@
 #include "monitor/hook_runner.h"
 #include "monitor/http_page_reader.h"
 #include "monitor/monitors.h"
+#include "monitor/slot_controls.h"
 
 namespace lumora {
 
@@ -195,7 +196,7 @@ int RunWatch(const WatchCommand& watch, const Settings& loaded, std::ostream& ou
     };
 
     Form form;
-    Monitors monitors(form, settings, keywords, std::move(options));
+    Monitors monitors(AddMonitorControls(form, settings), settings, keywords, std::move(options));
     monitors.SetUpMonitorGrids();
     for (int slot : watch.slots) {
         SetText(monitors.IntervalBoxOf(slot), boxText);

@@ -1,8 +1,6 @@
 #include "monitor/article_parser.h"
 
-#include "core/board_pattern.h"
-#include "core/charset.h"
-#include "monitor/board_layout.h"
+#include "monitor/board_parser.h"
 
 namespace lumora {
 
@@ -18,8 +16,8 @@ namespace lumora {
 
 int ParseArticleList(const std::string& baseAddress, const KeywordList& keywords, std::vector<PostRecord>& posts,
                      const Bytes& page, const SitePatterns& patterns, FieldMatches* matches) {
-    const detail::BoardLayout layout = detail::LayoutOf(Site::ZhuanKeZhiJia, baseAddress, patterns);
-    return detail::ParseWithLayout(layout, Utf8ToAnsi(page), keywords, posts, matches);
+    return ParseBoardPage(*FirstBoardOf(BoardLayoutKind::ArticleList), baseAddress, keywords, posts, page, patterns,
+                          matches);
 }
 
 }  // namespace lumora

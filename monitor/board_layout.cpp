@@ -48,13 +48,13 @@ void CountFields(const BoardLayout& layout, std::string_view block, FieldMatches
 
 }  // namespace
 
-BoardLayout LayoutOf(Site site, std::string_view baseAddress, const SitePatterns& patterns) {
-    const std::string_view owner = SiteName(site);
+BoardLayout LayoutOf(const BoardSite& board, std::string_view baseAddress, const SitePatterns& patterns) {
     auto compiled = [&](std::string_view field) {
-        return BoardPattern(ExpandBase(patterns.Get(owner, field), baseAddress));
+        return BoardPattern(ExpandBase(patterns.Get(board.patternsOwner, field), baseAddress));
     };
     BoardLayout layout{compiled("block"), compiled("category"), compiled("title"), compiled("author"),
-                       compiled("link"), false, {}};
+                       compiled("link"), board.categoryLosesBrackets, {}};
+    if (board.linkUnderBase) layout.linkPrefix = std::string(baseAddress) + "/";
     return layout;
 }
 

@@ -8,6 +8,7 @@
 #include "core/board_pattern.h"
 #include "core/settings.h"
 #include "core/site_patterns.h"
+#include "monitor/board_site.h"
 #include "monitor/keyword_list.h"
 #include "monitor/post_record.h"
 
@@ -38,9 +39,10 @@ struct BoardLayout {
     std::string linkPrefix;              // put in front of the cleaned link
 };
 
-/// site's five patterns as they stand in patterns, "{base}" read as
-/// baseAddress, compiled case-insensitively (a lookup for a pattern seen before).
-BoardLayout LayoutOf(Site site, std::string_view baseAddress, const SitePatterns& patterns);
+/// board's five patterns as they stand in patterns, "{base}" read as
+/// baseAddress, compiled case-insensitively (a lookup for a pattern seen
+/// before), with the board's link and category rules.
+BoardLayout LayoutOf(const BoardSite& board, std::string_view baseAddress, const SitePatterns& patterns);
 
 /// Appends a PostRecord for every block whose title KeepPost keeps, in page
 /// order; returns the number of blocks found, kept or not. A field whose

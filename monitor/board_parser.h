@@ -7,16 +7,23 @@
 #include "core/site_patterns.h"
 #include "core/text.h"
 #include "monitor/board_layout.h"
+#include "monitor/board_site.h"
 #include "monitor/keyword_list.h"
 #include "monitor/post_record.h"
 
 namespace lumora {
 
-/// The parser of site's list layout: ParseForumList for 赚客吧, 福利吧 and
-/// 抢抢网, ParseSitemapList for 线报屋, ParseArticleList for 赚客之家.
-/// Returns the number of post blocks found; other sites append nothing and
-/// return 0.
-/// patterns and matches as the parsers take them.
+/// Cuts the posts out of one list page of board and appends those that
+/// KeepPost keeps, in page order. The page is GBK read up to its first NUL,
+/// or UTF-8 converted to GBK (malformed bytes become "?") on an always-UTF-8
+/// board. Returns the number of post blocks found, kept or not. Any thread;
+/// keywords are read per post. matches, when given, counts what each field
+/// pattern found.
+int ParseBoardPage(const BoardSite& board, const std::string& baseAddress, const KeywordList& keywords,
+                   std::vector<PostRecord>& posts, const Bytes& page, const SitePatterns& patterns = BuiltInPatterns(),
+                   FieldMatches* matches = nullptr);
+
+/// As above for site's board; a site without one appends nothing and returns 0.
 int ParseBoardPage(Site site, const std::string& baseAddress, const KeywordList& keywords,
                    std::vector<PostRecord>& posts, const Bytes& page, const SitePatterns& patterns = BuiltInPatterns(),
                    FieldMatches* matches = nullptr);

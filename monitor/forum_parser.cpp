@@ -1,7 +1,6 @@
 #include "monitor/forum_parser.h"
 
-#include "core/board_pattern.h"
-#include "monitor/board_layout.h"
+#include "monitor/board_parser.h"
 
 namespace lumora {
 
@@ -22,11 +21,9 @@ namespace lumora {
 int ParseForumList(Site variant, const std::string& baseAddress, const KeywordList& keywords,
                    std::vector<PostRecord>& posts, const Bytes& page, const SitePatterns& patterns,
                    FieldMatches* matches) {
-    if (variant != Site::ZhuanKeBa && variant != Site::FuLiBa && variant != Site::QiangQiangWang) return 0;
-    detail::BoardLayout layout = detail::LayoutOf(variant, baseAddress, patterns);
-    // 福利吧 links are relative to the site.
-    if (variant == Site::FuLiBa) layout.linkPrefix = baseAddress + "/";
-    return detail::ParseWithLayout(layout, TextFromBytes(page), keywords, posts, matches);
+    const BoardSite* board = FindBoardSite(variant);
+    if (!board || board->layout != BoardLayoutKind::ForumList) return 0;
+    return ParseBoardPage(*board, baseAddress, keywords, posts, page, patterns, matches);
 }
 
 }  // namespace lumora

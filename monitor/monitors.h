@@ -12,14 +12,17 @@
 #include <thread>
 #include <vector>
 
-#include "controls/form.h"
-#include "controls/grid.h"
 #include "controls/edit_box.h"
+#include "controls/grid.h"
 #include "core/settings.h"
+#include "monitor/board_cycle.h"
+#include "monitor/board_site.h"
+#include "monitor/cycle_pause.h"
 #include "monitor/keyword_list.h"
 #include "monitor/page_reader.h"
 #include "monitor/post_record.h"
 #include "monitor/seen_links.h"
+#include "monitor/slot_controls.h"
 #include "monitor/slot_health.h"
 #include "monitor/slot_table.h"
 
@@ -44,22 +47,8 @@ struct CycleReport {
     std::chrono::system_clock::time_point finished;
 };
 
-/// Waits up to duration or until stop; returns false when stopped. Injectable
-/// so that tests see the pauses without waiting through them.
-using PauseFunction = std::function<bool(std::chrono::milliseconds duration, std::stop_token stop)>;
-
-/// The interruptible wait the program uses.
-bool InterruptiblePause(std::chrono::milliseconds duration, std::stop_token stop);
-
-/// The pause of an interval box's text: whole seconds by the to-number rule,
-/// times 1000, truncated; negative gives 0.
-std::chrono::milliseconds PauseForInterval(const Text& intervalText);
-
-/// The next list page of a forum board address ("...-N.html" → "...-(N+1).html");
-/// empty when the address is not of that shape.
-Text NextPageAddress(const Text& address);
-
-/// The nine board monitors over the main window's controls.
+/// The nine board monitors over the main window's controls: the slots, their
+/// workers, the write gate and the hand-over of each cycle's results.
 ///
 /// Start and stop run on the window's thread (or the command line's main
 /// thread). Each running slot has one worker; a stop takes effect before
@@ -76,9 +65,9 @@ public:
         int maxCycles = 0;
     };
 
-    /// Creates every slot's controls in the form (address boxes with the default
-    /// addresses, interval boxes "10", start radios, grids tagged 91 to 99).
-    Monitors(Form& form, const Settings& settings, const KeywordList& keywords, Options options);
+    /// Works over the slots' controls, which the caller has made and which
+    /// outlive the monitors; every slot needs all four.
+    Monitors(const MonitorControls& controls, const Settings& settings, const KeywordList& keywords, Options options);
     /// Stops every worker and waits for all of them.
     ~Monitors();
     Monitors(const Monitors&) = delete;
@@ -118,11 +107,17 @@ private:
     /// nullptr for a number outside 1 to 9.
     Slot* SlotOf(int number) const;
     void RunMonitor(int number, std::stop_token stop);
+    /// Which of the shown posts are new to this run; remembers them as unacknowledged.
+    static std::vector<PostRecord> NotePosts(Slot& slot, const std::vector<PostRecord>& posts, int shown,
+                                             bool readAnything);
+    /// Writes the shown posts to rows 1 onwards and empties rows an earlier,
+    /// longer cycle left; returns the rows to mark, or -1 when stopped.
+    static int WriteRows(Slot& slot, const std::vector<PostRecord>& posts, int shown, bool readAnything,
+                         std::stop_token stop);
     /// Marks the rows whose link is still unacknowledged; under the slot's gate.
-    void RefreshMarks(Slot& slot, int rows);
+    static void RefreshMarks(Slot& slot, int rows);
     void ReapFinished();
 
-    Form& m_form;
     const Settings& m_settings;
     const KeywordList& m_keywords;
     Options m_options;

@@ -1,7 +1,6 @@
 #include "monitor/sitemap_parser.h"
 
-#include "core/board_pattern.h"
-#include "monitor/board_layout.h"
+#include "monitor/board_parser.h"
 
 namespace lumora {
 
@@ -16,9 +15,8 @@ namespace lumora {
 
 int ParseSitemapList(const std::string& baseAddress, const KeywordList& keywords, std::vector<PostRecord>& posts,
                      const Bytes& page, const SitePatterns& patterns, FieldMatches* matches) {
-    detail::BoardLayout layout = detail::LayoutOf(Site::XianBaoWu, baseAddress, patterns);
-    layout.categoryLosesBrackets = true;
-    return detail::ParseWithLayout(layout, TextFromBytes(page), keywords, posts, matches);
+    return ParseBoardPage(*FirstBoardOf(BoardLayoutKind::SitemapList), baseAddress, keywords, posts, page, patterns,
+                          matches);
 }
 
 }  // namespace lumora

@@ -11,7 +11,7 @@ namespace lumora {
 /// names (UTF-8) of its controls on the main window.
 struct SlotDescriptor {
     int number;                  // 1 to 9
-    Site site;                   // picks the parser and the paging rule
+    Site site;                   // its board site (FindBoardSite): parser, charset, paging
     std::string_view tabPage;    // the page its controls belong to
     std::string_view addressBox;
     std::string_view defaultPath;  // after the site's base address

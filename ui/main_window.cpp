@@ -14,6 +14,7 @@
 
 #include "controls/toolkit.h"
 #include "core/charset.h"
+#include "monitor/slot_controls.h"
 #include "monitor/slot_table.h"
 #include "scrape/source_descriptor.h"
 #include "ui/app_icon.h"
@@ -42,6 +43,18 @@ const SlotDescriptor* SlotWithStart(std::string_view name) {
 const SlotDescriptor* SlotWithStop(std::string_view name) {
     for (const auto& slot : kSlotTable)
         if (slot.stopButton == name) return &slot;
+    return nullptr;
+}
+
+const SlotDescriptor* SlotWithAddressBox(std::string_view name) {
+    for (const auto& slot : kSlotTable)
+        if (slot.addressBox == name) return &slot;
+    return nullptr;
+}
+
+const SlotDescriptor* SlotWithGrid(std::string_view name) {
+    for (const auto& slot : kSlotTable)
+        if (slot.grid == name) return &slot;
     return nullptr;
 }
 
@@ -92,7 +105,6 @@ MainWindow::MainWindow(Settings settings, Desktop& desktop, Tray& tray, Options 
     monitorOptions.onCycle = [this, state = m_post](const CycleReport& report) {
         state->Post([this, report] { OnCycleFinished(report); });
     };
-    m_monitors = std::make_unique<Monitors>(m_form, m_settings, m_keywordList, std::move(monitorOptions));
 
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(Name(kMainCaption));
@@ -107,6 +119,8 @@ MainWindow::MainWindow(Settings settings, Desktop& desktop, Tray& tray, Options 
 
     BuildMenus();
     BuildPages();
+    m_monitors = std::make_unique<Monitors>(FindMonitorControls(m_form), m_settings, m_keywordList,
+                                            std::move(monitorOptions));
     WireListActions();
     connect(m_tabs, &TabControl::currentChanged, this, &MainWindow::UpdateVisibleSlot);
     m_tray.SetEventHandler([this](int code) { OnTrayEvent(code); });
@@ -190,7 +204,10 @@ void MainWindow::BuildPages() {
             break;
         case ControlKind::EditBox: {
             auto* box = m_form.Find<EditBox>(name);
-            if (!box) box = &m_form.Add<EditBox>(name, Utf8ToGbk(spec.caption));
+            if (!box) {
+                const SlotDescriptor* slot = SlotWithAddressBox(spec.name);
+                box = &m_form.Add<EditBox>(name, slot ? DefaultAddress(*slot, m_settings) : Utf8ToGbk(spec.caption));
+            }
             widget = new EditBoxWidget(*box, page);
             break;
         }
@@ -216,6 +233,8 @@ void MainWindow::BuildPages() {
         }
         case ControlKind::Grid: {
             Grid* grid = m_form.Find<Grid>(name);
+            const SlotDescriptor* slot = SlotWithGrid(spec.name);
+            if (!grid && slot) grid = &m_form.Add<Grid>(name, kGridTagBase + slot->number, kMonitorGridShape);
             if (!grid) continue;
             auto* view = new GridWidget(*grid, page);
             connect(view, &GridWidget::doubleClickedInside, this, [this, grid] { OnGridDoubleClicked(*grid); });
@@ -300,7 +319,6 @@ void MainWindow::ShowPopup(QMenu& menu) {
 }
 
 void MainWindow::OnGridDoubleClicked(const Grid& grid) {
-    constexpr int kLinkColumn = 4;
     const int row = GridCurrentRow(grid);
     if (row < grid.FixedRows()) return;  // no focus cell yet, or the title row
     m_monitors->AcknowledgeRow(grid.tag() - kGridTagBase, row);

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "controls/toolkit.h"
+#include "monitor/board_site.h"
 #include "monitor/http_page_reader.h"
 #include "tests/support/board_pages.h"
 #include "tests/support/loopback_server.h"
@@ -104,7 +105,7 @@ void BM_NineMonitorsEventLoopStall(benchmark::State& state) {
     for (const lumora::SlotDescriptor& slot : lumora::kSlotTable) {
         const std::string page = lumora::test::BoardPage(slot.site, base, 50, slot.number * 1000 + 1);
         server.Serve(std::string(slot.defaultPath), page);
-        if (slot.site != lumora::Site::XianBaoWu && slot.site != lumora::Site::ZhuanKeZhiJia)
+        if (lumora::FindBoardSite(slot.site)->nextPage == lumora::NextPageRule::PageNumberInAddress)
             server.Serve(R"(/forum-\d+-\d+\.html)", page);
     }
     lumora::Settings settings = lumora::DefaultSettings();

@@ -26,6 +26,7 @@
 #include "scrape/source_descriptor.h"
 #include "support/board_pages.h"
 #include "support/hostile_server.h"
+#include "support/monitor_harness.h"
 #include "support/refused_port.h"
 #include "web/http_read_page.h"
 #include "web/web_request.h"
@@ -218,11 +219,7 @@ public:
     bool WaitForRequest(int count = 1) const { return !m_server || m_server->WaitForRequests(count); }
     std::size_t BytesSent() const { return m_server ? m_server->BytesSent() : 0; }
 
-    Settings PointedHere() const {
-        Settings settings = DefaultSettings();
-        for (auto& siteBase : settings.siteBase) siteBase = base();
-        return settings;
-    }
+    Settings PointedHere() const { return test::PointedAt(base()); }
 
 private:
     Content m_content;
@@ -325,48 +322,16 @@ TEST_P(HostileServerTest, FullWebRequestEndsInTimeWithADefinedBody) {
     }
 }
 
-// Collects cycle reports; the tests wait on them.
-class CycleLog {
-public:
-    void Add(const CycleReport& report) {
-        std::lock_guard lock(m_mutex);
-        m_reports.push_back(report);
-        m_changed.notify_all();
-    }
-    bool WaitFor(std::size_t count, std::chrono::milliseconds timeout) {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, timeout, [&] { return m_reports.size() >= count; });
-    }
-    std::vector<CycleReport> reports() const {
-        std::lock_guard lock(m_mutex);
-        return m_reports;
-    }
+struct MonitorHarness : test::MonitorHarness {
+    MonitorHarness(const Faulty& faulty, int maxCycles)
+        : test::MonitorHarness(faulty.PointedHere(), Options(maxCycles)) {}
 
-private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<CycleReport> m_reports;
-};
-
-struct MonitorHarness {
-    MonitorHarness(const Faulty& faulty, int maxCycles) : settings(faulty.PointedHere()) {
+    static Monitors::Options Options(int maxCycles) {
         Monitors::Options options;
         options.reader = HttpPageReader(FaultLimits());
         options.maxCycles = maxCycles;
-        options.onCycle = [this](const CycleReport& report) { log.Add(report); };
-        monitors = std::make_unique<Monitors>(form, settings, keywords, std::move(options));
-        monitors->SetUpMonitorGrids();
+        return options;
     }
-    void Start(int slot) {
-        SetChecked(monitors->StartButtonOf(slot), true);
-        monitors->StartMonitor(slot);
-    }
-
-    Settings settings;
-    KeywordList keywords;
-    Form form;
-    CycleLog log;
-    std::unique_ptr<Monitors> monitors;  // last: stopped and joined first
 };
 
 TEST_P(HostileServerTest, MonitorCycleEndsInTimeWithTheRowsSoFar) {

@@ -9,6 +9,7 @@
 #include "controls/toolkit.h"
 #include "monitor/monitors.h"
 #include "support/board_pages.h"
+#include "support/monitor_harness.h"
 
 namespace lumora {
 namespace {
@@ -40,11 +41,10 @@ TEST(MonitorLongRun, NewPostMarksStayWithinTheSeenLinksBound) {
         ++cycles;
         finished.notify_all();
     };
-    Settings settings = DefaultSettings();
-    for (auto& siteBase : settings.siteBase) siteBase = base;
+    Settings settings = test::PointedAt(base);
     KeywordList keywords;
     Form form;
-    Monitors monitors(form, settings, keywords, std::move(options));
+    Monitors monitors(AddMonitorControls(form, settings), settings, keywords, std::move(options));
     monitors.SetUpMonitorGrids();
     SetChecked(monitors.StartButtonOf(1), true);
     monitors.StartMonitor(1);

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 #include "controls/toolkit.h"
 #include "core/charset.h"
@@ -12,6 +10,7 @@
 #include "monitor/monitors.h"
 #include "support/board_pages.h"
 #include "support/loopback_server.h"
+#include "support/monitor_harness.h"
 
 namespace lumora {
 namespace {
@@ -19,35 +18,18 @@ namespace {
 using namespace std::chrono_literals;
 using test::LoopbackServer;
 
-class Reports {
-public:
-    void Add(const CycleReport& report) {
-        std::lock_guard lock(m_mutex);
-        m_reports.push_back(report);
-        m_changed.notify_all();
-    }
-    bool WaitFor(std::size_t count) {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, 10s, [&] { return m_reports.size() >= count; });
-    }
-    CycleReport At(std::size_t i) const {
-        std::lock_guard lock(m_mutex);
-        return m_reports.at(i);
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<CycleReport> m_reports;
+// Before the harness, so that it outlives the workers that call it.
+struct WithPauseLog {
+    test::PauseLog pauseLog;
 };
 
-struct Watch {
+struct Watch : WithPauseLog, test::MonitorHarness {
     // Sanitizer builds on a loaded machine answer slowly: keep the stall limit
     // generous unless a test is about the stall itself.
-    Watch(LoopbackServer& server, int cycles, std::vector<Text> exclude = {}, std::chrono::milliseconds stall = 5s) {
-        settings = DefaultSettings();
-        for (auto& base : settings.siteBase) base = server.base();
-        settings.exclude = std::move(exclude);
+    Watch(LoopbackServer& server, int cycles, std::vector<Text> exclude = {}, std::chrono::milliseconds stall = 5s)
+        : MonitorHarness(Excluding(test::PointedAt(server.base()), std::move(exclude)), Options(cycles, stall)) {}
+
+    Monitors::Options Options(int cycles, std::chrono::milliseconds stall) {
         Monitors::Options options;
         TransferLimits limits;
         limits.connectTimeout = 1s;
@@ -55,31 +37,16 @@ struct Watch {
         limits.totalTimeout = 10s;
         options.reader = HttpPageReader(limits);
         options.maxCycles = cycles;
-        options.onCycle = [this](const CycleReport& report) { reports.Add(report); };
-        options.pause = [this](std::chrono::milliseconds pause, std::stop_token) {
-            std::lock_guard lock(pauseMutex);
-            pauses.push_back(pause);
-            return true;
-        };
-        monitors = std::make_unique<Monitors>(form, settings, keywords, std::move(options));
-        monitors->SetUpMonitorGrids();
+        options.pause = pauseLog.Function();
+        return options;
     }
-    void Start(int slot) {
-        SetChecked(monitors->StartButtonOf(slot), true);
-        monitors->StartMonitor(slot);
+    static Settings Excluding(Settings settings, std::vector<Text> exclude) {
+        settings.exclude = std::move(exclude);
+        return settings;
     }
-    std::vector<std::chrono::milliseconds> Pauses() {
-        std::lock_guard lock(pauseMutex);
-        return pauses;
-    }
+    std::vector<std::chrono::milliseconds> Pauses() const { return pauseLog.pauses(); }
 
-    Settings settings;
-    KeywordList keywords;
-    Form form;
-    Reports reports;
-    std::mutex pauseMutex;
-    std::vector<std::chrono::milliseconds> pauses;
-    std::unique_ptr<Monitors> monitors;
+    test::CycleLog& reports = log;
 };
 
 std::vector<Text> Links(const std::vector<PostRecord>& posts) {

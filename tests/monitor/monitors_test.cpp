@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
-#include <regex>
 
 #include "controls/toolkit.h"
 #include "monitor/http_page_reader.h"
 #include "support/board_pages.h"
 #include "support/loopback_server.h"
+#include "support/monitor_harness.h"
 
 namespace lumora {
 namespace {
@@ -18,69 +17,21 @@ namespace {
 using namespace std::chrono_literals;
 using test::LoopbackServer;
 
-// Collects cycle reports; tests wait on them instead of sleeping.
-class CycleLog {
-public:
-    void Add(const CycleReport& report) {
-        std::lock_guard lock(m_mutex);
-        m_reports.push_back(report);
-        m_changed.notify_all();
-    }
-    // Waits until count reports have arrived; false on timeout.
-    bool WaitFor(std::size_t count, std::chrono::milliseconds timeout = 10s) {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, timeout, [&] { return m_reports.size() >= count; });
-    }
-    std::vector<CycleReport> reports() const {
-        std::lock_guard lock(m_mutex);
-        return m_reports;
-    }
+using test::CycleLog;
+using test::NoPause;
 
-private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<CycleReport> m_reports;
-};
-
-Settings PointedAt(const LoopbackServer& server) {
-    Settings settings = DefaultSettings();
-    for (auto& base : settings.siteBase) base = server.base();
-    return settings;
-}
-
-// Fast transfer bounds: a stalled test server must not hold a test for long.
-TransferLimits TestLimits() {
-    TransferLimits limits;
-    limits.connectTimeout = 2s;
-    limits.stallTimeout = 3s;
-    limits.totalTimeout = 5s;
-    return limits;
-}
-
-struct Harness {
+struct Harness : test::MonitorHarness {
     explicit Harness(LoopbackServer& server, int maxCycles = 1, PauseFunction pause = nullptr)
-        : settings(PointedAt(server)) {
+        : MonitorHarness(test::PointedAt(server.base()), Options(maxCycles, std::move(pause))) {}
+
+    static Monitors::Options Options(int maxCycles, PauseFunction pause) {
         Monitors::Options options;
-        options.reader = HttpPageReader(TestLimits());
+        options.reader = HttpPageReader(test::TestLimits());
         options.maxCycles = maxCycles;
-        options.onCycle = [this](const CycleReport& report) { log.Add(report); };
         if (pause) options.pause = std::move(pause);
-        monitors = std::make_unique<Monitors>(form, settings, keywords, std::move(options));
-        monitors->SetUpMonitorGrids();
+        return options;
     }
-    void Start(int slot) {
-        SetChecked(monitors->StartButtonOf(slot), true);
-        monitors->StartMonitor(slot);
-    }
-
-    Settings settings;
-    KeywordList keywords;
-    Form form;
-    CycleLog log;
-    std::unique_ptr<Monitors> monitors;  // last: stopped and joined first
 };
-
-bool NoPause(std::chrono::milliseconds, std::stop_token stop) { return !stop.stop_requested(); }
 
 // Serves every forum list page "/forum-B-N.html" with postsPerPage posts, ids
 // from N*100 so pages differ.
@@ -339,18 +290,6 @@ TEST(MonitorStart, OneWorkerPerSlotAndOnlyWhenTicked) {
     harness.Start(1);
     ASSERT_TRUE(harness.log.WaitFor(2));
     EXPECT_EQ(server.TotalHits(), 2);
-}
-
-TEST(NextPageAddress, CountsThePageNumberOn) {
-    EXPECT_EQ(NextPageAddress("http://a.test/forum-19-1.html"), "http://a.test/forum-19-2.html");
-    EXPECT_EQ(NextPageAddress("http://a.test/forum-37-9.html"), "http://a.test/forum-37-10.html");
-    EXPECT_EQ(NextPageAddress("http://a.test/forum-37-99.html"), "http://a.test/forum-37-100.html");
-    // Not a board address: no next page, so the cycle stops paging.
-    EXPECT_EQ(NextPageAddress("http://a.test/sitemap.php"), "");
-    EXPECT_EQ(NextPageAddress("http://a.test/forum-19-.html"), "");
-    EXPECT_EQ(NextPageAddress("http://a.test/forum-19-x1.html"), "");
-    EXPECT_EQ(NextPageAddress(".html"), "");
-    EXPECT_EQ(NextPageAddress(""), "");
 }
 
 TEST(MonitorThreads, KeywordSwapsWhileNineWorkersParse) {

@@ -6,6 +6,7 @@
 #include "core/charset.h"
 #include "core/settings.h"
 #include "scrape/scrape_to_list.h"
+#include "support/site_settings.h"
 
 namespace lumora::test {
 
@@ -25,8 +26,7 @@ inline constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
 
 /// Every site of the settings at one base address, with a platform account.
 inline Settings SettingsAt(const std::string& base) {
-    Settings settings = DefaultSettings();
-    for (std::string& site : settings.siteBase) site = base;
+    Settings settings = PointedAt(base);
     settings.smsUid = kUid;
     settings.smsToken = kToken;
     return settings;

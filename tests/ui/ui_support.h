@@ -25,6 +25,7 @@
 #include "controls/toolkit.h"
 #include "core/settings.h"
 #include "monitor/http_page_reader.h"
+#include "support/site_settings.h"
 #include "ui/desktop.h"
 #include "ui/main_window.h"
 #include "ui/tray.h"
@@ -127,11 +128,7 @@ inline void DoubleClick(QWidget* widget, std::optional<QPoint> at = {}) {
 }
 
 /// Every site at base (a loopback server, or an address nothing answers on).
-inline Settings SettingsAt(const std::string& base) {
-    Settings settings = DefaultSettings();
-    for (auto& site : settings.siteBase) site = base;
-    return settings;
-}
+inline Settings SettingsAt(const std::string& base) { return PointedAt(base); }
 
 struct WindowConfig {
     Settings settings = SettingsAt("http://127.0.0.1:9");

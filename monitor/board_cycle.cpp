@@ -1,0 +1,77 @@
+#include "monitor/board_cycle.h"
+
+#include <algorithm>
+
+#include "core/text_ops.h"
+#include "monitor/board_parser.h"
+
+namespace lumora {
+
+namespace {
+
+// A status the cycle counts as a page read: the server answered with content
+// meant for us. Error pages (403, 503 from a shield) leave the grid alone.
+bool CountsAsRead(const PageRead& read) { return read.ok && (read.status == 0 || (read.status >= 200 && read.status < 300)); }
+
+bool IsRefusal(const PageRead& read) { return read.ok && (read.status == 403 || read.status == 429 || read.status == 503); }
+
+bool Excluded(const Text& title, const std::vector<std::string>& words) {
+    for (const auto& word : words)
+        if (!word.empty() && Find(title, word, 1, false) != -1) return true;
+    return false;
+}
+
+// Reads and parses one page into result; false when the paging must end
+// because the server is refusing us or the cycle was stopped.
+bool ReadPage(const BoardCycleInput& input, const Text& address, BoardCycleResult& result) {
+    ++result.pagesTried;
+    PageRead read = input.reader(address, input.stop);
+    if (input.stop.stop_requested()) {
+        result.stopped = true;
+        return false;
+    }
+    const bool counts = CountsAsRead(read);
+    if (counts) {
+        ++result.pagesRead;
+    } else if (read.ok) {
+        result.lastFailure = "HTTP " + std::to_string(read.status);
+        result.lastFailureStatus = read.status;
+    } else {
+        result.lastFailure = read.failure;
+        result.lastFailureKind = read.failureKind;
+    }
+    if (!counts) result.failures.push_back(address + ": " + result.lastFailure);
+    const Bytes body = BoardPageBytes(input.board, read.contentType, std::move(read.body));
+    std::vector<PostRecord>& posts = result.posts;
+    const std::size_t before = posts.size();
+    const int blocks = ParseBoardPage(input.board, input.base, input.keywords, posts, body, input.patterns);
+    if (counts && !body.empty() && blocks == 0) ++result.pagesWithoutBlocks;
+    if (!input.exclude.empty())
+        posts.erase(std::remove_if(posts.begin() + static_cast<std::ptrdiff_t>(before), posts.end(),
+                                   [&](const PostRecord& post) { return Excluded(post.title, input.exclude); }),
+                    posts.end());
+    if (IsRefusal(read)) {
+        result.refusedStatus = read.status;
+        result.retryAfter = read.retryAfter;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+BoardCycleResult RunBoardCycle(const BoardCycleInput& input) {
+    BoardCycleResult result;
+    Text address = input.startAddress;
+    bool goOn = ReadPage(input, address, result);
+    for (int tries = 0; goOn && static_cast<int>(result.posts.size()) < kPostsWanted && tries < kFurtherPages; ++tries) {
+        if (input.stop.stop_requested()) break;
+        address = NextBoardPage(input.board, input.base, address);
+        if (address.empty()) break;
+        goOn = ReadPage(input, address, result);
+    }
+    if (input.stop.stop_requested()) result.stopped = true;
+    return result;
+}
+
+}  // namespace lumora

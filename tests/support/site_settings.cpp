@@ -1,0 +1,11 @@
+#include "support/site_settings.h"
+
+namespace lumora::test {
+
+Settings PointedAt(const std::string& base) {
+    Settings settings = DefaultSettings();
+    for (auto& siteBase : settings.siteBase) siteBase = base;
+    return settings;
+}
+
+}  // namespace lumora::test
