@@ -25,6 +25,7 @@ TEST(Settings, DefaultsCoverEverySite) {
     EXPECT_EQ(defaults.smsToken.size(), 32u);
     EXPECT_TRUE(defaults.browser.empty());
     EXPECT_TRUE(defaults.notify);
+    EXPECT_FALSE(defaults.stateFile);
 }
 
 TEST(Settings, FileOverridesDefaults) {
@@ -39,6 +40,7 @@ token = "ffffffffffffffffffffffffffffffff"
 update_url = "http://127.0.0.1/update"
 browser = "firefox"
 notify = false
+state = "/tmp/elsewhere.db"
 [filter]
 exclude = ["求", "有没有", ""]
 )");
@@ -51,6 +53,7 @@ exclude = ["求", "有没有", ""]
     EXPECT_EQ(load.settings.browser, "firefox");
     EXPECT_EQ(load.settings.updateUrl, "http://127.0.0.1/update");
     EXPECT_FALSE(load.settings.notify);
+    EXPECT_EQ(load.settings.stateFile, "/tmp/elsewhere.db");
     // GBK 求, 有没有; the empty word is dropped, it would exclude every post.
     EXPECT_EQ(load.settings.exclude, (std::vector<std::string>{"\xC7\xF3", "\xD3\xD0\xC3\xBB\xD3\xD0"}));
 }
@@ -70,6 +73,7 @@ TEST(Settings, ErrorsNameFileLineAndKey) {
         {"a path after the host", "[sites]\n\"福利吧\" = \"http://a.test/forum\"\n", ":2: key sites.福利吧: must be http"},
         {"no host", "[sites]\n\"福利吧\" = \"http://\"\n", ":2: key sites.福利吧: must be http"},
         {"wrong type", "[sms]\nuid = 5\n", ":2: key sms.uid: must be a string"},
+        {"state not a string", "[app]\nstate = false\n", ":2: key app.state: must be a string"},
         {"notify not bool", "[app]\nnotify = \"no\"\n", ":2: key app.notify: must be true or false"},
         {"exclude not a list", "[filter]\nexclude = \"x\"\n", ":2: key filter.exclude: must be an array"},
         {"exclude of numbers", "[filter]\nexclude = [1]\n", ":2: key filter.exclude: must be a string"},
