@@ -14,9 +14,9 @@ namespace lumora {
 
 /// What to list from the history.
 struct HistoryQuery {
-    Text search;                     // GBK; a substring of the title, ASCII case ignored; empty: any
-    std::optional<int> slot;         // only this slot's entries
-    std::optional<SystemTime> since;  // only entries first seen at or after
+    Text search = {};                // GBK; a substring of the title, ASCII case ignored; empty: any
+    std::optional<int> slot = {};    // only this slot's entries
+    std::optional<SystemTime> since = {};  // only entries first seen at or after
     int limit = 100;
 };
 
