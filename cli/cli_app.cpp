@@ -16,6 +16,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/history_command.h"
 #include "cli/keyword_args.h"
 #include "cli/post_hook.h"
 #include "cli/row_output.h"
@@ -200,6 +201,10 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     AddTryCommand(app, tryOptions);
     tryOptions.command->add_option("--config", config, "Settings file (TOML)");
 
+    HistoryCommand history;
+    AddHistoryCommand(app, history);
+    history.command->add_option("--config", config, "Settings file (TOML)");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -215,6 +220,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     if (*watchCommand) return RunWatch(watch, load, out, err);
     if (*scrape.command) return RunScrape(scrape, load.settings, out, err);
     if (*tryOptions.command) return RunTry(tryOptions, load.settings, out, err);
+    if (*history.command) return RunHistory(history, load.settings, out, err);
     return kUsageError;
 }
 

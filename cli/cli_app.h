@@ -4,7 +4,7 @@
 
 namespace lumora {
 
-/// The headless command: `watch`, `scrape` and `try`. Rows go to out as JSON Lines
+/// The headless command: `watch`, `scrape`, `try` and `history`. Rows go to out as JSON Lines
 /// (UTF-8), messages to err. Returns the exit status: 0, or 2 on bad usage or
 /// settings. SIGINT and SIGTERM end a watch cleanly; the caller blocks them in
 /// every thread before calling (see BlockStopSignals).
