@@ -73,7 +73,8 @@ const std::filesystem::path& HistoryOf50000() {
         auto opened = OpenStateStore(path);
         const char* words[] = {"京东", "红包", "淘宝", "支付宝", "话费", "充值", "满减", "会员", "免费", "领取",
                                "秒杀", "优惠券", "招商银行", "立减", "外卖", "爱奇艺", "视频", "京东红包", "PLUS",
-                               "10元", "抽奖", "必中", "新人", "每日", "签到", "现金", "微信", "立减金", "信用卡", "活动"};
+                               "10元", "抽奖", "必中", "新人", "每日", "签到", "现金", "微信", "立减金", "信用卡",
+                               "活动"};
         std::mt19937 random(7);
         SystemTime now = kStart;
         std::int64_t number = 0;

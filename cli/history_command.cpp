@@ -64,7 +64,9 @@ void AddHistoryCommand(CLI::App& app, HistoryCommand& options) {
                                                                            : "not 30m, 2h, 3d or a date: " + text;
             },
             "2h|3d|DATE"));
-    options.command->add_option("--limit", options.limit, "At most N posts")->check(CLI::PositiveNumber)->default_str("100");
+    options.command->add_option("--limit", options.limit, "At most N posts")
+        ->check(CLI::PositiveNumber)
+        ->default_str("100");
     options.command->add_option("--state", options.state, "The state file, or none");
 }
 

@@ -12,7 +12,8 @@ namespace lumora {
 namespace detail {
 
 StoreStatements::StoreStatements(Database& db)
-    : boardSelect(db.Prepare("SELECT id, floor_number, deepest_page, pruned_at FROM boards WHERE site = ? AND address = ?")),
+    : boardSelect(db.Prepare("SELECT id, floor_number, deepest_page, pruned_at FROM boards "
+                             "WHERE site = ? AND address = ?")),
       boardInsert(db.Prepare("INSERT INTO boards(site, address, slot, first_watched, floor_number, deepest_page, "
                              "pruned_at) VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING id")),
       boardUpdate(db.Prepare("UPDATE boards SET slot = ?, floor_number = ?, deepest_page = ?, pruned_at = ? "
@@ -76,7 +77,8 @@ bool StateStore::SetChoices(std::span<const std::pair<std::string, Text>> choice
     std::lock_guard lock(m_mutex);
     try {
         Transaction transaction(*m_db);
-        for (const auto& [key, value] : choices) m_statements->choiceUpsert.Bind(1, key).Bind(2, StoredText(value)).Run();
+        for (const auto& [key, value] : choices)
+            m_statements->choiceUpsert.Bind(1, key).Bind(2, StoredText(value)).Run();
         transaction.Commit();
         return true;
     } catch (const SqliteError&) {
@@ -169,7 +171,8 @@ StateOpen OpenStateStore(const std::filesystem::path& file, StoreLimits limits) 
         detail::Migrate(*db);
         return StateOpen{std::make_unique<StateStore>(std::move(db), limits), {}};
     } catch (const SqliteError& failure) {
-        if ((failure.code() & 0xFF) == SQLITE_CORRUPT) return problem("it is damaged (" + std::string(failure.what()) + ")");
+        if ((failure.code() & 0xFF) == SQLITE_CORRUPT)
+            return problem("it is damaged (" + std::string(failure.what()) + ")");
         return problem(failure.what());
     }
 }

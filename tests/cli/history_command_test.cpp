@@ -51,7 +51,8 @@ TEST(HistoryCommand, PrintsEntriesNewestFirstAsJsonLines) {
     ASSERT_EQ(all.status, 0) << all.err;
     auto lines = Lines(all.out);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].dump(), R"({"slot":4,"site":"赚客吧","board":"http://127.0.0.1/forum-8-1.html","category":"活动",)"
+    EXPECT_EQ(lines[0].dump(), R"({"slot":4,"site":"赚客吧","board":"http://127.0.0.1/forum-8-1.html",)"
+                               R"("category":"活动",)"
                                R"("title":"支付宝红包雨","author":"作者","link":"http://127.0.0.1/thread-3.html",)"
                                R"("first_seen":"2026-12-01T02:00:00Z"})");
     EXPECT_EQ(lines[2]["title"], "京东红包 满减");

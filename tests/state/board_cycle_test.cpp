@@ -134,7 +134,8 @@ TEST(BoardCycle, BoardsAreApartAndOneIdentityTwiceIsOnePost) {
     EXPECT_FALSE(outcome.firstCycle);
     EXPECT_EQ(outcome.isNew, (std::vector<bool>{true, false, false}));
     // Thread 11 seen on the first board says nothing about the second.
-    EXPECT_EQ(store.RecordBoardCycle({other, twice, {}}, test::TestEpoch()).isNew, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(store.RecordBoardCycle({other, twice, {}}, test::TestEpoch()).isNew,
+              (std::vector<bool>{true, false, false}));
 }
 
 TEST(BoardCycle, NewKeptPostsQueuePushesInTheSameCycle) {

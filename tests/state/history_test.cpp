@@ -121,7 +121,8 @@ TEST(Choices, AreKeptAcrossRunsInGbk) {
     {
         auto opened = OpenStateStore(file);
         EXPECT_EQ(opened.store->Choice("keywords"), std::nullopt);
-        const std::pair<std::string, Text> choices[] = {{"keywords", keywords}, {"interval.3", "30"}, {"running", "1 4"}};
+        const std::pair<std::string, Text> choices[] = {
+            {"keywords", keywords}, {"interval.3", "30"}, {"running", "1 4"}};
         EXPECT_TRUE(opened.store->SetChoices(choices));
         EXPECT_TRUE(opened.store->SetChoice("running", "2"));
     }
@@ -140,7 +141,8 @@ TEST(PendingPushes, AFailedPushIsRetriedOnceThenDropped) {
     {
         auto opened = OpenStateStore(file);
         StateStore& store = *opened.store;
-        first = store.AddPendingPush(test::TestBoard(2), {"thread-1", "", Utf8ToGbk("红包"), "", "l1"}, test::TestEpoch()).value();
+        const KeptPost red{"thread-1", "", Utf8ToGbk("红包"), "", "l1"};
+        first = store.AddPendingPush(test::TestBoard(2), red, test::TestEpoch()).value();
         second = store.AddPendingPush(test::TestBoard(2), {"thread-2", "", "two", "", "l2"}, test::TestEpoch()).value();
         store.MarkPushFailed(first, test::TestEpoch());
     }

@@ -38,8 +38,9 @@ TEST(StoreOpen, TheFileReadsAsAUserWouldSeeIt) {
         ASSERT_TRUE(opened.store) << opened.message;
         const std::vector<SeenPost> parsed{Numbered(101)};
         // GBK 京东红包活动, 分类, 作者
-        const std::vector<KeptPost> kept{{"thread-101", "\xB7\xD6\xC0\xE0", "\xBE\xA9\xB6\xAB\xBA\xEC\xB0\xFC\xBB\xEE\xB6\xAF",
-                                          "\xD7\xF7\xD5\xDF", "http://127.0.0.1/thread-101-1-1.html"}};
+        const std::vector<KeptPost> kept{{"thread-101", "\xB7\xD6\xC0\xE0",
+                                          "\xBE\xA9\xB6\xAB\xBA\xEC\xB0\xFC\xBB\xEE\xB6\xAF", "\xD7\xF7\xD5\xDF",
+                                          "http://127.0.0.1/thread-101-1-1.html"}};
         opened.store->RecordBoardCycle({test::TestBoard(3), parsed, kept}, test::TestEpoch());
     }
     EXPECT_EQ(SqlRows(file, "PRAGMA user_version"), std::vector<std::string>{"1"});
