@@ -7,7 +7,7 @@ CMAKE_ARGS ?=
 
 PACKAGES = cmake ninja-build g++ pkg-config \
   libicu-dev libboost-regex-dev libre2-dev libcurl4-openssl-dev libtomlplusplus-dev \
-  nlohmann-json3-dev libcli11-dev libcpp-httplib-dev \
+  nlohmann-json3-dev libcli11-dev libcpp-httplib-dev libsqlite3-dev \
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-wqy-microhei \
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 \
   clang libclang-rt-14-dev dbus-daemon

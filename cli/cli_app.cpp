@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/check_command.h"
+#include "cli/history_command.h"
 #include "cli/scrape_command.h"
 #include "cli/try_command.h"
 #include "cli/watch_command.h"
@@ -72,6 +73,10 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     AddCheckCommand(app, check);
     check.command->add_option("--config", config, "Settings file (TOML)");
 
+    HistoryCommand history;
+    AddHistoryCommand(app, history);
+    history.command->add_option("--config", config, "Settings file (TOML)");
+
     if (auto word = UnknownSubcommand(app, argc, argv)) {
         err << "lumora-cli: unknown subcommand \"" << *word << "\"; the subcommands are " << SubcommandNames(app)
             << " (see --help)\n";
@@ -95,6 +100,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     if (*watch.command) return RunWatch(watch, load.settings, out, err);
     if (*scrape.command) return RunScrape(scrape, load.settings, out, err);
     if (*tryOptions.command) return RunTry(tryOptions, load.settings, out, err);
+    if (*history.command) return RunHistory(history, load.settings, out, err);
     return kUsageError;
 }
 

@@ -4,7 +4,7 @@
 
 namespace lumora {
 
-/// The headless command: `watch`, `scrape`, `try` and `check`. Rows go to out as
+/// The headless command: `watch`, `scrape`, `try`, `check` and `history`. Rows go to out as
 /// JSON Lines (UTF-8), messages to err. Returns the exit status: 0; 1 when
 /// nothing could be read; 2 on bad usage or settings. SIGINT, SIGTERM and
 /// SIGHUP end a watch cleanly; the caller blocks them in every thread before

@@ -215,6 +215,8 @@ void ApplySection(const std::filesystem::path& file, Settings& settings, std::st
             settings.updateUrl = address;
         } else if (section == "app" && key == "browser") {
             settings.browser = StringValue(file, node, fullKey);
+        } else if (section == "app" && key == "state") {
+            settings.stateFile = StringValue(file, node, fullKey);
         } else if (section == "app" && key == "notify") {
             auto value = node.value<bool>();
             if (!value) throw SettingsError(file, node.source(), fullKey, "must be true or false");

@@ -41,6 +41,8 @@ struct Settings {
     std::string smsUid;
     std::string smsToken;
     std::string browser;  // empty: the desktop's default
+    /// `[app] state`: the state file; absent: the XDG default; "" keeps nothing.
+    std::optional<std::string> stateFile;
     bool notify = true;
     std::vector<std::string> exclude;  // GBK; a kept post whose title holds one is dropped
     std::vector<std::string> keywords;  // GBK; lumora-cli watch's keywords when its command line gives none

@@ -25,6 +25,7 @@ TEST(Settings, DefaultsCoverEverySite) {
     EXPECT_EQ(defaults.smsToken.size(), 32u);
     EXPECT_TRUE(defaults.browser.empty());
     EXPECT_TRUE(defaults.notify);
+    EXPECT_FALSE(defaults.stateFile);
 }
 
 TEST(Settings, FileOverridesDefaults) {
@@ -40,6 +41,7 @@ update_url = "http://127.0.0.1/update"
 browser = "firefox"
 notify = false
 proxy = "socks5h://127.0.0.1:1080"
+state = "/tmp/elsewhere.db"
 [filter]
 exclude = ["求", "有没有", ""]
 keywords = ["红包", ""]
@@ -53,6 +55,7 @@ keywords = ["红包", ""]
     EXPECT_EQ(load.settings.browser, "firefox");
     EXPECT_EQ(load.settings.updateUrl, "http://127.0.0.1/update");
     EXPECT_FALSE(load.settings.notify);
+    EXPECT_EQ(load.settings.stateFile, "/tmp/elsewhere.db");
     // GBK 求, 有没有; the empty word is dropped, it would exclude every post.
     EXPECT_EQ(load.settings.exclude, (std::vector<std::string>{"\xC7\xF3", "\xD3\xD0\xC3\xBB\xD3\xD0"}));
     EXPECT_EQ(load.settings.keywords, (std::vector<std::string>{"\xBA\xEC\xB0\xFC"}));  // GBK 红包
@@ -75,6 +78,7 @@ TEST(Settings, ErrorsNameFileLineAndKey) {
         {"a path after the host", "[sites]\n\"福利吧\" = \"http://a.test/forum\"\n", ":2: key sites.福利吧: must be http"},
         {"no host", "[sites]\n\"福利吧\" = \"http://\"\n", ":2: key sites.福利吧: must be http"},
         {"wrong type", "[sms]\nuid = 5\n", ":2: key sms.uid: must be a string"},
+        {"state not a string", "[app]\nstate = false\n", ":2: key app.state: must be a string"},
         {"notify not bool", "[app]\nnotify = \"no\"\n", ":2: key app.notify: must be true or false"},
         {"exclude not a list", "[filter]\nexclude = \"x\"\n", ":2: key filter.exclude: must be an array"},
         {"exclude of numbers", "[filter]\nexclude = [1]\n", ":2: key filter.exclude: must be a string"},
