@@ -19,8 +19,8 @@ bool IsAsciiPunct(unsigned char c) { return c < 0x80 && std::ispunct(c); }
 bool AcceptEscape(std::string_view pattern, std::size_t& i) {
     if (i + 1 >= pattern.size()) return false;
     const unsigned char c = static_cast<unsigned char>(pattern[i + 1]);
-    // \s is not among them: Boost's counts \v as space, RE2's does not.
-    if (c == 'd' || c == 'D' || c == 't' || c == 'n' || c == 'r' || c == 'f' || IsAsciiPunct(c)) {
+    // \s is read alike once spelt out (see ForRe2): Boost's counts \v as space, RE2's does not.
+    if (c == 'd' || c == 'D' || c == 's' || c == 't' || c == 'n' || c == 'r' || c == 'f' || IsAsciiPunct(c)) {
         i += 2;
         return true;
     }
@@ -105,6 +105,44 @@ std::string LiteralPrefix(std::string_view pattern, bool caseSensitive) {
     return prefix;
 }
 
+// The pattern as RE2 reads it alike: \s spelt out as the six bytes Boost's
+// "C" locale counts as space. Only called on patterns HasLinearSyntax took.
+std::string ForRe2(std::string_view pattern) {
+    constexpr std::string_view kSpace = "\\t\\n\\x0B\\f\\r ";
+    std::string out;
+    out.reserve(pattern.size());
+    bool inClass = false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '\\' && i + 1 < pattern.size()) {
+            if (pattern[i + 1] == 's') {
+                if (inClass) {
+                    out += kSpace;
+                } else {
+                    out += '[';
+                    out += kSpace;
+                    out += ']';
+                }
+            } else {
+                out += c;
+                out += pattern[i + 1];
+            }
+            ++i;
+            continue;
+        }
+        if (c == '[' && !inClass) {
+            inClass = true;
+            out += c;
+            // A leading "^" belongs to the class.
+            if (i + 1 < pattern.size() && pattern[i + 1] == '^') out += pattern[++i];
+            continue;
+        }
+        if (c == ']' && inClass) inClass = false;
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 bool HasLinearSyntax(std::string_view pattern, bool caseSensitive) {
@@ -177,7 +215,8 @@ std::unique_ptr<LinearPattern> LinearPattern::Make(std::string_view pattern, boo
     options.set_dot_nl(true);
     options.set_longest_match(false);
     options.set_log_errors(false);
-    auto re = std::make_unique<re2::RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
+    const std::string translated = ForRe2(pattern);
+    auto re = std::make_unique<re2::RE2>(re2::StringPiece(translated.data(), translated.size()), options);
     if (!re->ok()) return nullptr;
     return std::unique_ptr<LinearPattern>(
         new LinearPattern(std::move(re), LiteralPrefix(pattern, caseSensitive), caseSensitive));

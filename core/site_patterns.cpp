@@ -76,7 +76,7 @@ constexpr PatternEntry kTable[] = {
     {"抢抢网", "title", B, kForumTitle},
     {"抢抢网", "author", B, kCiteAuthor},
     {"抢抢网", "link", B, R"re(href="{base}/thread-.*?")re"},
-    {"线报屋", "block", B, R"re(<li(?:\s[^>]*)?><em>.*?</a></li>)re"},  // an <li> tag, never <link>
+    {"线报屋", "block", B, R"re(<li(?:>|\s[^>]*>)<em>.*?</a></li>)re"},  // an <li> tag, never <link>
     {"线报屋", "category", B, R"re(<a href=".*?forum-.*?".*?</em>)re"},
     {"线报屋", "title", B, R"re(</em>.*?thread-.*?" title=.*?>.*?</a>)re"},
     {"线报屋", "author", B, kCiteAuthor},

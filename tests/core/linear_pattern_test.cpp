@@ -90,9 +90,15 @@ std::vector<std::string> BoardPatterns() {
     return patterns;
 }
 
-TEST(LinearPatternTest, EveryBuiltInBoardPatternIsLinear) {
+// Blocks are cut from the whole page, so their patterns must be linear. A
+// field pattern is searched inside one block and may need what only Boost
+// reads (the author's \K and look-ahead), under Boost's step budget.
+TEST(LinearPatternTest, EveryBuiltInBlockPatternIsLinear) {
     for (const std::string& pattern : BoardPatterns()) {
-        EXPECT_NE(detail::LinearPattern::Make(pattern, false), nullptr) << pattern;
+        if (detail::LinearPattern::Make(pattern, false)) continue;
+        const bool block = pattern.find("<tbody") == 0 || pattern.find("<li") == 0 || pattern.find("<article") == 0;
+        EXPECT_FALSE(block) << pattern;
+        EXPECT_TRUE(pattern.find("\\K") != std::string::npos || pattern.find("(?=") != std::string::npos) << pattern;
     }
 }
 
@@ -104,7 +110,7 @@ TEST(LinearPatternTest, SameMatchesAsBoostOnEveryFixtureAndCorpusFile) {
     std::vector<std::string> blocks;
     for (const std::string& pattern : BoardPatterns()) {
         const auto linear = detail::LinearPattern::Make(pattern, false);
-        ASSERT_NE(linear, nullptr) << pattern;
+        if (!linear) continue;  // Boost's alone
         const boost::regex reference = BoostPattern(pattern);
         for (const std::string& input : inputs) {
             const std::vector<Span> spans = BoostFindAll(reference, input);
@@ -120,6 +126,7 @@ TEST(LinearPatternTest, SameMatchesAsBoostOnEveryFixtureAndCorpusFile) {
     RecordProperty("blocks", static_cast<int>(blocks.size()));
     for (const std::string& pattern : BoardPatterns()) {
         const auto linear = detail::LinearPattern::Make(pattern, false);
+        if (!linear) continue;
         const boost::regex reference = BoostPattern(pattern);
         for (const std::string& block : blocks) {
             ASSERT_EQ(LinearFindAll(*linear, block), BoostFindAll(reference, block)) << pattern;
@@ -130,7 +137,7 @@ TEST(LinearPatternTest, SameMatchesAsBoostOnEveryFixtureAndCorpusFile) {
 // The syntax at the edges of what both engines read alike.
 TEST(LinearPatternTest, SameMatchesAsBoostOnSyntaxEdges) {
     const std::string text =
-        "ab AB aB 12 a1b2 x\ny\r\nz <A HREF=\"Q\">t</a> aaa ab abab [x]-]{2} \t\f \xC0\xE0\xE9 \xBA\xEC\xB0\xFC"
+        "ab AB aB 12 a1b2 x\ny\r\nz <A HREF=\"Q\">t</a> aaa ab abab [x]-]{2} \t\f\x0B \xC0\xE0\xE9 \xBA\xEC\xB0\xFC"
         " \0 end 999 a{b} ";
     const std::string whole(text.data(), text.size() + 6);
     const char* patterns[] = {
@@ -138,6 +145,7 @@ TEST(LinearPatternTest, SameMatchesAsBoostOnSyntaxEdges) {
         "\\d+",   "[a-c]+",     "[^a-c\\d]+",     "[A-Z]{2}",  "[0-9a-fA-F]+", "x.y",        "\\]-\\]",    "[\\]x]+",
         "<.*?>",  "(?:a|b)c?",  "\\{2\\}",        "[^x-]",     "x-",             "\\t|\\f",    "e.d",        "\\D\\d",
         "z.*?>",  "(ab)",       "b?a??b",         "[.]",       "]",            "a}",         "[x-]",
+        "\\s+",  "[^\\s>]+",  "a\\sb|\\s\\d", "<li(?:>|\\s[^>]*>)",
     };
     for (const char* pattern : patterns) {
         SCOPED_TRACE(pattern);
@@ -149,7 +157,7 @@ TEST(LinearPatternTest, SameMatchesAsBoostOnSyntaxEdges) {
 
 TEST(LinearPatternTest, SyntaxTheEnginesReadDifferentlyStaysWithBoost) {
     const char* patterns[] = {
-        "^a",      "a$",    "\\bab",   "\\w+",     "\\s+",     "(a)\\1",    "(?=a)",  "(?<=a)b", "a*+",
+        "^a",      "a$",    "\\bab",   "\\w+",     "\\S+",     "(a)\\1",    "(?=a)",  "(?<=a)b", "a*+",
         "(ab)+",   "(?i)a", "[[:alpha:]]", "[a-Z]", "[!-~]",  "\xBA\xEC",  "a{1001}", "a{,2}",  "\\x41",
         "(?>a)",   "a{2",   "\\Qa\\E", "[\xC0-\xFF]",
     };
