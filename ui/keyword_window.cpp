@@ -1,9 +1,11 @@
 #include "ui/keyword_window.h"
 
 #include <QPushButton>
+#include <QWindow>
 
 #include "controls/toolkit.h"
 #include "core/text_ops.h"
+#include "ui/accessibility.h"
 #include "ui/bound_widgets.h"
 #include "ui/keyword_store.h"
 #include "ui/list_box_widget.h"
@@ -44,7 +46,13 @@ KeywordWindow::KeywordWindow(KeywordStore& store, QWidget* owner)
       m_offered(m_form.Add<ListBox>("列表框1")),
       m_inForce(m_form.Add<ListBox>("列表框2")),
       m_typed(m_form.Add<EditBox>("编辑框3")) {
+    InstallAccessibility();
     setAttribute(Qt::WA_DeleteOnClose);
+    // Transient for the main window: the window manager keeps it above.
+    if (owner && owner->window()->windowHandle()) {
+        create();
+        windowHandle()->setTransientParent(owner->window()->windowHandle());
+    }
     setWindowTitle(QStringLiteral("关键词设置工具"));
     setFixedSize(kWidth, kHeight);
 
@@ -74,6 +82,20 @@ KeywordWindow::~KeywordWindow() {
     // The widgets draw models of m_form: they go first.
     const QObjectList children = this->children();
     qDeleteAll(children);
+}
+
+// The size given is the outer one, frame included; the frame is known only
+// once the window manager has framed the window, which moves it.
+void KeywordWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame == m_frame || frame.width() < 0 || frame.height() < 0) return;
+    const QPoint centre = frameGeometry().center();
+    m_frame = frame;
+    setFixedSize(kWidth - frame.width(), kHeight - frame.height());
+    QRect place = frameGeometry();
+    place.moveCenter(centre);
+    move(place.topLeft());
 }
 
 void KeywordWindow::Move(ListBoxWidget& from, ListBoxWidget& to) {

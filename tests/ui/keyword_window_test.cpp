@@ -64,7 +64,8 @@ TEST_F(KeywordWindowTest, WindowIsLaidOutAsDrawn) {
     Start("");
     KeywordWindow& keywords = Open();
     EXPECT_EQ(keywords.windowTitle(), U("关键词设置工具"));
-    EXPECT_EQ(keywords.size(), QSize(384, 333));
+    // The outer size, frame included, where the platform draws one.
+    EXPECT_EQ(keywords.frameGeometry().size(), QSize(384, 333));
     EXPECT_EQ(keywords.minimumSize(), keywords.maximumSize());
     EXPECT_FALSE(keywords.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(keywords.windowFlags() & Qt::WindowMinimizeButtonHint);
