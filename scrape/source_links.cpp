@@ -11,8 +11,6 @@ Text Cell(const std::vector<Text>& cells, std::size_t column) {
     return column < cells.size() ? cells[column] : Text();
 }
 
-bool HasWebScheme(const Text& link) { return link.rfind("http://", 0) == 0 || link.rfind("https://", 0) == 0; }
-
 // "scheme://" at the start, whatever the scheme.
 bool HasScheme(const Text& link) {
     const std::size_t end = link.find("://");
@@ -27,7 +25,7 @@ bool HasScheme(const Text& link) {
 // A link as a page gives it: absolute, scheme-relative ("//host/...") or
 // relative to the site, completed with the site's base address.
 Text OnSite(Text link, const Text& base) {
-    if (link.empty() || HasWebScheme(link)) return link;
+    if (link.empty() || HasScheme(link)) return link;
     if (link.rfind("//", 0) == 0) return "http:" + link;
     if (link.front() != '/') link.insert(link.begin(), '/');
     return base + link;
