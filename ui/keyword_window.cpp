@@ -40,7 +40,9 @@ QPushButton* MakeButton(const char* name, const char* caption, QRect place, QWid
 }  // namespace
 
 KeywordWindow::KeywordWindow(KeywordStore& store, QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // A dialog to the window system: X11 window managers keep only dialogs
+    // (transient windows) above their owner.
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_store(store),
       m_offered(m_form.Add<ListBox>("列表框1")),
@@ -48,11 +50,6 @@ KeywordWindow::KeywordWindow(KeywordStore& store, QWidget* owner)
       m_typed(m_form.Add<EditBox>("编辑框3")) {
     InstallAccessibility();
     setAttribute(Qt::WA_DeleteOnClose);
-    // Transient for the main window: the window manager keeps it above.
-    if (owner && owner->window()->windowHandle()) {
-        create();
-        windowHandle()->setTransientParent(owner->window()->windowHandle());
-    }
     setWindowTitle(QStringLiteral("关键词设置工具"));
     setFixedSize(kWidth, kHeight);
 
@@ -84,10 +81,23 @@ KeywordWindow::~KeywordWindow() {
     qDeleteAll(children);
 }
 
+bool KeywordWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Expose:
+    case QEvent::WindowActivate:
+        FitOuterSize();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
 // The size given is the outer one, frame included; the frame is known only
-// once the window manager has framed the window, which moves it.
-void KeywordWindow::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
+// once the window manager has framed the window.
+void KeywordWindow::FitOuterSize() {
     const QSize frame = frameGeometry().size() - geometry().size();
     if (frame == m_frame || frame.width() < 0 || frame.height() < 0) return;
     const QPoint centre = frameGeometry().center();

@@ -38,9 +38,10 @@ public:
     void Accept();
 
 protected:
-    void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void FitOuterSize();
     void Move(ListBoxWidget& from, ListBoxWidget& to);
 
     KeywordStore& m_store;

@@ -190,6 +190,7 @@ void MainWindow::BuildMenus() {
         connect(open, &QShortcut::activated, this, [this, menu] {
             menuBar()->setFocus(Qt::ShortcutFocusReason);
             menuBar()->setActiveAction(menu->menuAction());
+            if (!menu->actions().isEmpty()) menu->setActiveAction(menu->actions().constFirst());
         });
     }
 
