@@ -10,7 +10,8 @@ PACKAGES = cmake ninja-build g++ pkg-config \
   nlohmann-json3-dev libcli11-dev libcpp-httplib-dev libsqlite3-dev \
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-wqy-microhei \
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 \
-  clang libclang-rt-14-dev dbus-daemon
+  clang libclang-rt-14-dev dbus-daemon \
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 qt6-translations-l10n
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 

@@ -57,7 +57,7 @@ constexpr SourceDescriptor kSources[] = {
      .address = FixedAddress,
      .decoding = PageDecoding::Utf8ToAnsi,
      .menu = {"菜单1", kXiaoGaoMenu},
-     .link = rule::Cell1},
+     .link = rule::XiaoGaoArticle},
     {.page = "爱Q生活网",
      .trigger = {"单选框12", TriggerKind::Radio, kStartCaption, kStartPlace},
      .list = "超级列表框3",
@@ -170,7 +170,7 @@ constexpr SourceDescriptor kSources[] = {
      .address = ProjectList,
      .decoding = PageDecoding::Utf8ToAnsi,
      .menu = {"菜单", kProjectListMenu},
-     .link = rule::Cell1},
+     .link = rule::ProjectAddress},
 };
 
 }  // namespace

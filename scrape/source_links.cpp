@@ -1,5 +1,7 @@
 #include "scrape/source_links.h"
 
+#include <cctype>
+
 namespace lumora {
 namespace {
 
@@ -9,12 +11,31 @@ Text Cell(const std::vector<Text>& cells, std::size_t column) {
     return column < cells.size() ? cells[column] : Text();
 }
 
+// "scheme://" at the start, whatever the scheme.
+bool HasScheme(const Text& link) {
+    const std::size_t end = link.find("://");
+    if (end == Text::npos || end == 0) return false;
+    for (std::size_t i = 0; i < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(link[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
+// A link as a page gives it: absolute, scheme-relative ("//host/...") or
+// relative to the site, completed with the site's base address.
+Text OnSite(Text link, const Text& base) {
+    if (link.empty() || HasScheme(link)) return link;
+    if (link.rfind("//", 0) == 0) return "http:" + link;
+    if (link.front() != '/') link.insert(link.begin(), '/');
+    return base + link;
+}
+
 }  // namespace
 
 namespace link_rules {
 
 Text Cell0(const std::vector<Text>& cells, const Settings&) { return Cell(cells, 0); }
-Text Cell1(const std::vector<Text>& cells, const Settings&) { return Cell(cells, 1); }
 
 // The search gives the item's host and path without the scheme.
 Text HttpsCell1(const std::vector<Text>& cells, const Settings&) { return "https://" + Cell(cells, 1); }
@@ -23,12 +44,21 @@ Text HttpsCell1(const std::vector<Text>& cells, const Settings&) { return "https
 // column 1, so the link is column 0; a link the page gave relative to the
 // site is completed with the site's address.
 Text AiQArticle(const std::vector<Text>& cells, const Settings& settings) {
-    Text link = Cell(cells, 0);
-    if (link.empty()) return link;
-    const bool absolute = link.rfind("http://", 0) == 0 || link.rfind("https://", 0) == 0;
-    if (absolute) return link;
-    if (link.front() != '/') link.insert(link.begin(), '/');
-    return settings.Base(Site::AiQShengHuo) + link;
+    return OnSite(Cell(cells, 0), settings.Base(Site::AiQShengHuo));
+}
+
+// The home page links some articles relative to the site.
+Text XiaoGaoArticle(const std::vector<Text>& cells, const Settings& settings) {
+    return OnSite(Cell(cells, 1), settings.Base(Site::XiaoGaoJiaoXue));
+}
+
+// The platform lists a project's site as it was typed, often a bare host
+// ("www.example.com"); such an address is read as plain http.
+Text ProjectAddress(const std::vector<Text>& cells, const Settings&) {
+    const Text link = Cell(cells, 1);
+    if (link.empty() || HasScheme(link)) return link;
+    if (link.rfind("//", 0) == 0) return "http:" + link;
+    return "http://" + link;
 }
 
 // Column 0 holds the thread number the board list links with.

@@ -21,8 +21,9 @@ Text MenuActionText(const SourceDescriptor& source, MenuAction action, const std
 /// The link rules of the sources whose rows stand for an address.
 namespace link_rules {
 Text Cell0(const std::vector<Text>& cells, const Settings& settings);
-Text Cell1(const std::vector<Text>& cells, const Settings& settings);
 Text HttpsCell1(const std::vector<Text>& cells, const Settings& settings);
+Text XiaoGaoArticle(const std::vector<Text>& cells, const Settings& settings);
+Text ProjectAddress(const std::vector<Text>& cells, const Settings& settings);
 Text AiQArticle(const std::vector<Text>& cells, const Settings& settings);
 Text XianBaoBaThread(const std::vector<Text>& cells, const Settings& settings);
 Text QingShengInfo(const std::vector<Text>& cells, const Settings& settings);

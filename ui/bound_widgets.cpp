@@ -1,5 +1,6 @@
 #include "ui/bound_widgets.h"
 
+#include "ui/accessibility.h"
 #include "ui/change_relay.h"
 #include "ui/qt_text.h"
 
@@ -21,6 +22,7 @@ void EditBoxWidget::ShowModel() {
 
 RadioButtonWidget::RadioButtonWidget(RadioButton& button, std::function<void()> onClick, QWidget* parent)
     : QRadioButton(ToQt(button.caption()), parent), m_button(button) {
+    InstallAccessibility();
     setObjectName(QString::fromStdString(button.name()));
     setAutoExclusive(false);
     setChecked(button.IsChecked());

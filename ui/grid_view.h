@@ -44,7 +44,8 @@ private:
 
 /// The view of a monitor grid: fixed row heights, the grid's column widths
 /// (width 0 hides a column), read-only, whole-row selection. The focus cell's
-/// row goes back into the model as its current row.
+/// row goes back into the model as its current row. Enter opens the current
+/// row as a double-click does; Tab leaves the grid.
 class GridWidget : public QTableView {
     Q_OBJECT
 public:
@@ -53,11 +54,12 @@ public:
     Grid& grid() const { return m_model->grid(); }
 
 signals:
-    /// Any double-click inside the cells' area.
+    /// Any double-click inside the cells' area, or Enter.
     void doubleClickedInside();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ApplyShape();

@@ -1,9 +1,11 @@
 #include "ui/keyword_window.h"
 
 #include <QPushButton>
+#include <QWindow>
 
 #include "controls/toolkit.h"
 #include "core/text_ops.h"
+#include "ui/accessibility.h"
 #include "ui/bound_widgets.h"
 #include "ui/keyword_store.h"
 #include "ui/list_box_widget.h"
@@ -38,12 +40,15 @@ QPushButton* MakeButton(const char* name, const char* caption, QRect place, QWid
 }  // namespace
 
 KeywordWindow::KeywordWindow(KeywordStore& store, QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // A dialog to the window system: X11 window managers keep only dialogs
+    // (transient windows) above their owner.
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_store(store),
       m_offered(m_form.Add<ListBox>("列表框1")),
       m_inForce(m_form.Add<ListBox>("列表框2")),
       m_typed(m_form.Add<EditBox>("编辑框3")) {
+    InstallAccessibility();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("关键词设置工具"));
     setFixedSize(kWidth, kHeight);
@@ -74,6 +79,33 @@ KeywordWindow::~KeywordWindow() {
     // The widgets draw models of m_form: they go first.
     const QObjectList children = this->children();
     qDeleteAll(children);
+}
+
+bool KeywordWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Expose:
+    case QEvent::WindowActivate:
+        FitOuterSize();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+// The size given is the outer one, frame included; the frame is known only
+// once the window manager has framed the window.
+void KeywordWindow::FitOuterSize() {
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame == m_frame || frame.width() < 0 || frame.height() < 0) return;
+    const QPoint centre = frameGeometry().center();
+    m_frame = frame;
+    setFixedSize(kWidth - frame.width(), kHeight - frame.height());
+    QRect place = frameGeometry();
+    place.moveCenter(centre);
+    move(place.topLeft());
 }
 
 void KeywordWindow::Move(ListBoxWidget& from, ListBoxWidget& to) {

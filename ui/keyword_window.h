@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QWidget>
 
 #include "controls/edit_box.h"
@@ -17,7 +18,8 @@ class ListBoxWidget;
 /// "关键词设置工具": the keywords on offer on the left, those in force on the
 /// right. Each opening fills both lists from the store's two texts; "确定"
 /// stores them back whole and closes; the close button drops the changes.
-/// Owned by the main window, not modal; deletes itself when closed.
+/// Owned by the main window (kept above it), not modal; deletes itself when
+/// closed. Its size is the outer size once the window manager frames it.
 class KeywordWindow : public QWidget {
     Q_OBJECT
 public:
@@ -35,7 +37,11 @@ public:
     /// "确定".
     void Accept();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    void FitOuterSize();
     void Move(ListBoxWidget& from, ListBoxWidget& to);
 
     KeywordStore& m_store;
@@ -45,6 +51,7 @@ private:
     EditBox& m_typed;
     ListBoxWidget* m_offeredView;
     ListBoxWidget* m_inForceView;
+    QSize m_frame;  // the window manager's frame, once known
 };
 
 }  // namespace lumora

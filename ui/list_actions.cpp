@@ -6,6 +6,17 @@
 #include "ui/qt_text.h"
 
 namespace lumora {
+namespace {
+
+QString NotOpenedMessage(const QString& text) {
+    constexpr int kShownChars = 40;
+    if (text.trimmed().isEmpty()) return QStringLiteral("无法打开：这一行没有地址");
+    QString shown = OneLine(text);
+    if (shown.size() > kShownChars) shown = shown.left(kShownChars) + QStringLiteral("…");
+    return QStringLiteral("无法打开“%1”：不是 http 或 https 网址").arg(shown);
+}
+
+}  // namespace
 
 std::vector<Text> SelectedRowCells(const ListView& list) {
     const int row = ListViewSelectedRow(list);
@@ -15,7 +26,7 @@ std::vector<Text> SelectedRowCells(const ListView& list) {
     return cells;
 }
 
-void RunMenuAction(const SourceDescriptor& source, MenuAction action, ListView& list, const Settings& settings,
+QString RunMenuAction(const SourceDescriptor& source, MenuAction action, ListView& list, const Settings& settings,
                    Desktop& desktop) {
     const QString text = ToQt(MenuActionText(source, action, SelectedRowCells(list), settings));
     switch (action) {
@@ -29,9 +40,13 @@ void RunMenuAction(const SourceDescriptor& source, MenuAction action, ListView& 
         break;
     case MenuAction::OpenLink:
     case MenuAction::OpenHome:
-        if (auto address = WebAddress(text)) desktop.OpenUrl(*address);
-        break;
+        if (auto address = WebAddress(text)) {
+            desktop.OpenUrl(*address);
+            break;
+        }
+        return NotOpenedMessage(text);
     }
+    return {};
 }
 
 }  // namespace lumora

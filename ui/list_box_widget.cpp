@@ -21,6 +21,20 @@ ListBoxWidget::ListBoxWidget(ListBox& box, QWidget* parent) : QListWidget(parent
     ShowModel();
 }
 
+// An empty item (an empty keyword keeps every post with a title) would be
+// an invisible line: it shows a muted stand-in so it can be seen and removed.
+void ListBoxWidget::AddItem(const Text& text) {
+    auto* entry = new QListWidgetItem(this);
+    if (text.empty()) {
+        entry->setText(QStringLiteral("（空）"));
+        entry->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
+        entry->setToolTip(QStringLiteral("空关键字：保留所有有标题的帖子"));
+        return;
+    }
+    entry->setText(OneLine(ToQt(text)));
+    entry->setToolTip(ToQt(text));
+}
+
 void ListBoxWidget::EndBatch() {
     if (m_batch > 0 && --m_batch == 0) ShowModel();
 }
@@ -33,20 +47,14 @@ void ListBoxWidget::Apply(int firstRow, int lastRow, bool whole) {
         return;
     }
     const QSignalBlocker quiet(this);
-    for (int i = firstRow; i <= lastRow; ++i) {
-        auto* entry = new QListWidgetItem(OneLine(ToQt(m_box.ItemText(i))), this);
-        entry->setToolTip(ToQt(m_box.ItemText(i)));
-    }
+    for (int i = firstRow; i <= lastRow; ++i) AddItem(m_box.ItemText(i));
 }
 
 void ListBoxWidget::ShowModel() {
     const QSignalBlocker quiet(this);
     clear();
     const int items = m_box.Count();
-    for (int i = 0; i < items; ++i) {
-        auto* entry = new QListWidgetItem(OneLine(ToQt(m_box.ItemText(i))), this);
-        entry->setToolTip(ToQt(m_box.ItemText(i)));
-    }
+    for (int i = 0; i < items; ++i) AddItem(m_box.ItemText(i));
     for (int index : m_box.SelectedIndexes())
         if (QListWidgetItem* entry = item(index)) entry->setSelected(true);
 }

@@ -7,7 +7,8 @@
 namespace lumora {
 
 /// A list box model drawn unsorted, several items selectable at once (Shift
-/// and Ctrl extend the selection); the user's selection goes back into the model.
+/// and Ctrl extend the selection); the user's selection goes back into the
+/// model. An empty item shows as a muted "（空）"; the model keeps it empty.
 class ListBoxWidget : public QListWidget {
     Q_OBJECT
 public:
@@ -21,6 +22,7 @@ public:
 
 private:
     void ShowModel();
+    void AddItem(const Text& text);
     void Apply(int firstRow, int lastRow, bool whole);
 
     ListBox& m_box;

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 
 #include "ui/change_relay.h"
 #include "ui/qt_text.h"
@@ -78,6 +79,7 @@ ListViewWidget::ListViewWidget(ListView& list, QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setShowGrid(true);
+    setTabKeyNavigation(false);
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -110,6 +112,7 @@ void ListViewWidget::SelectFromModel() {
 }
 
 void ListViewWidget::contextMenuEvent(QContextMenuEvent* event) {
+    QPoint at = event->globalPos();
     if (event->reason() == QContextMenuEvent::Mouse) {
         const QModelIndex under = indexAt(event->pos());  // viewport coordinates
         if (under.isValid()) {
@@ -119,9 +122,24 @@ void ListViewWidget::contextMenuEvent(QContextMenuEvent* event) {
             clearSelection();
             list().SetSelectedRow(-1);
         }
+    } else {
+        // From the keyboard: under the current row, or the list's corner.
+        const QRect row = visualRect(currentIndex());
+        at = viewport()->mapToGlobal(row.isValid() ? row.bottomLeft() : QPoint(0, 0));
     }
-    emit menuRequested();
+    emit menuRequested(at);
     event->accept();
+}
+
+void ListViewWidget::keyPressEvent(QKeyEvent* event) {
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (event->key() == Qt::Key_Menu || shiftF10) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint(), event->modifiers());
+        contextMenuEvent(&menu);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 }  // namespace lumora

@@ -32,7 +32,8 @@ private:
 /// The view of a scrape list: report style, column titles, grid lines, one
 /// whole row selectable, white background. Its selection goes back into the
 /// model; a right click selects the row under the cursor (or none, below the
-/// last row) before it asks for the list's menu.
+/// last row) before it asks for the list's menu. The Menu key and Shift+F10
+/// ask for it too, under the current row; Tab leaves the list.
 class ListViewWidget : public QTableView {
     Q_OBJECT
 public:
@@ -41,10 +42,12 @@ public:
     ListView& list() const { return m_model->list(); }
 
 signals:
-    void menuRequested();
+    /// The list's menu should pop up at globalPos.
+    void menuRequested(const QPoint& globalPos);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void SelectFromModel();

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     // Closing the window hides it to the tray; only "退出" ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     lumora::ApplyWindowStyle(app);
+    lumora::InstallChineseTranslations(app);
 
     const lumora::ParsedStartup startup = lumora::ParseStartupOptions(QApplication::arguments());
     if (!startup.error.isEmpty()) {
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     lumora::Settings settings = lumora::LoadWindowSettings(startup.options.config, [](const QString& message) {
-        QMessageBox::warning(nullptr, QStringLiteral("Lumora"), message);
+        lumora::SettingsErrorBox(message)->exec();
     });
 
     // Outlives the window, which drops rows delivered after it is gone.

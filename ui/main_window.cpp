@@ -10,13 +10,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QKeySequence>
 #include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTabBar>
 
 #include "controls/toolkit.h"
 #include "core/charset.h"
 #include "monitor/slot_controls.h"
 #include "monitor/slot_table.h"
 #include "scrape/source_descriptor.h"
+#include "ui/accessibility.h"
 #include "ui/app_icon.h"
 #include "ui/bound_widgets.h"
 #include "ui/desktop.h"
@@ -68,6 +73,26 @@ void CentreOnScreen(QWidget& window) {
     }
 }
 
+void CentreOn(QWidget& window, const QWidget& owner) {
+    QRect place = window.frameGeometry();
+    place.moveCenter(owner.frameGeometry().center());
+    window.move(place.topLeft());
+}
+
+// Short enough for the tray's tooltip.
+QString FailureWords(const SlotHealth& health) {
+    if (health.lastFailureStatus != 0) return QStringLiteral("HTTP %1").arg(health.lastFailureStatus);
+    switch (health.lastFailureKind) {
+    case TransferFailure::Connect: return QStringLiteral("连接失败");
+    case TransferFailure::Timeout: return QStringLiteral("超时");
+    case TransferFailure::Tls: return QStringLiteral("加密连接失败");
+    case TransferFailure::BadAddress: return QStringLiteral("地址无效");
+    case TransferFailure::BrokenOff: return QStringLiteral("连接中断");
+    case TransferFailure::TooManyRedirects: return QStringLiteral("重定向过多");
+    default: return health.lastFailure.empty() ? QString() : QStringLiteral("读取失败");
+    }
+}
+
 }  // namespace
 
 // Shared with the monitors' and the scrape layer's workers, which may post
@@ -115,9 +140,18 @@ MainWindow::MainWindow(Settings settings, Desktop& desktop, Tray& tray, Options 
 
     m_marks = new NewPostMarks(
         m_options.markSeenAfter,
-        [this](int slot, const std::vector<Text>& links) { m_monitors->AcknowledgeLinks(slot, links); }, this);
+        [this](int slot, const std::vector<Text>& links) {
+            m_monitors->AcknowledgeLinks(slot, links);
+            UpdateStatus();
+        },
+        this);
 
+    InstallAccessibility();
+    // In the band under the tab control: it moves none of the fixed controls.
+    statusBar()->setObjectName(QStringLiteral("状态栏"));
+    statusBar()->setSizeGripEnabled(false);
     BuildMenus();
+    BuildKeys();
     BuildPages();
     m_monitors = std::make_unique<Monitors>(FindMonitorControls(m_form), m_settings, m_keywordList,
                                             std::move(monitorOptions));
@@ -164,6 +198,16 @@ void MainWindow::BuildMenus() {
     keywords->setObjectName(QStringLiteral("设置关键字"));
     connect(keywords, &QAction::triggered, this, &MainWindow::OpenKeywordWindow);
 
+    // Alt+letter opens a menu without a mnemonic in its caption.
+    for (auto [menu, key] : {std::pair{tools, Qt::Key_T}, std::pair{setup, Qt::Key_S}}) {
+        auto* open = new QShortcut(QKeySequence(Qt::ALT | key), this);
+        connect(open, &QShortcut::activated, this, [this, menu] {
+            menuBar()->setFocus(Qt::ShortcutFocusReason);
+            menuBar()->setActiveAction(menu->menuAction());
+            if (!menu->actions().isEmpty()) menu->setActiveAction(menu->actions().constFirst());
+        });
+    }
+
     // Hidden top-level menus, used only as popups: the tray's and the lists'.
     auto addPopup = [this](std::string_view name) {
         auto* menu = new QMenu(Name(name), this);
@@ -181,6 +225,25 @@ void MainWindow::BuildMenus() {
         if (source.menu.name.empty()) continue;
         QMenu* menu = addPopup(source.menu.name);
         for (const SourceMenuItem& item : source.menu.items) addItem(menu, item.text);
+    }
+}
+
+// Page switching from anywhere in the window, as a tabbed dialog does.
+void MainWindow::BuildKeys() {
+    auto turn = [this](int step) {
+        const int count = m_tabs->count();
+        if (count > 0) m_tabs->setCurrentIndex((m_tabs->currentIndex() + step + count) % count);
+    };
+    const std::pair<QKeySequence, int> keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+    };
+    for (const auto& [key, step] : keys) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, [turn, step] { turn(step); });
     }
 }
 
@@ -216,6 +279,7 @@ void MainWindow::BuildPages() {
             if (const SlotDescriptor* slot = SlotWithStop(spec.name)) {
                 connect(button, &QPushButton::clicked, this, [this, number = slot->number] {
                     m_monitors->StopMonitor(number);
+                    UpdateStatus();
                 });
             }
             widget = button;
@@ -226,7 +290,12 @@ void MainWindow::BuildPages() {
             if (!model) model = &m_form.Add<RadioButton>(name, Utf8ToGbk(spec.caption));
             std::function<void()> onClick;
             const SlotDescriptor* slot = SlotWithStart(spec.name);
-            if (slot) onClick = [this, number = slot->number] { m_monitors->StartMonitor(number); };
+            if (slot) {
+                onClick = [this, number = slot->number] {
+                    m_monitors->StartMonitor(number);
+                    UpdateStatus();
+                };
+            }
             widget = new RadioButtonWidget(*model, std::move(onClick), page);
             if (slot) m_startButtons[static_cast<std::size_t>(slot->number)] = widget;
             break;
@@ -237,6 +306,7 @@ void MainWindow::BuildPages() {
             if (!grid && slot) grid = &m_form.Add<Grid>(name, kGridTagBase + slot->number, kMonitorGridShape);
             if (!grid) continue;
             auto* view = new GridWidget(*grid, page);
+            view->setAccessibleName(Name(spec.page));
             connect(view, &GridWidget::doubleClickedInside, this, [this, grid] { OnGridDoubleClicked(*grid); });
             const int number = grid->tag() - kGridTagBase;
             if (FindSlot(number) && !spec.hidden && spec.place.top < kOutOfSightTop)
@@ -265,9 +335,10 @@ void MainWindow::BuildSourceControls(const SourceDescriptor& source, QWidget* pa
 
     ListView& list = m_form.Add<ListView>(std::string(source.list), ListColumns(source), source.colour);
     auto* view = new ListViewWidget(list, page);
+    view->setAccessibleName(Name(source.page));
     if (!source.menu.name.empty()) {
         QMenu* menu = m_popupMenus.at(std::string(source.menu.name));
-        connect(view, &ListViewWidget::menuRequested, this, [this, menu] { ShowPopup(*menu); });
+        connect(view, &ListViewWidget::menuRequested, this, [this, menu](const QPoint& at) { ShowPopup(*menu, at); });
     }
     place(view, source.list, kListPlace);
 
@@ -300,7 +371,8 @@ void MainWindow::WireListActions() {
         for (std::size_t i = 0; i < source.menu.items.size(); ++i) {
             connect(actions[static_cast<qsizetype>(i)], &QAction::triggered, this,
                     [this, &source, action = source.menu.items[i].action, list] {
-                        RunMenuAction(source, action, *list, m_settings, m_desktop);
+                        const QString problem = RunMenuAction(source, action, *list, m_settings, m_desktop);
+                        if (!problem.isEmpty()) ShowStatusMessage(problem);
                     });
         }
     }
@@ -311,11 +383,16 @@ QMenu* MainWindow::popupMenu(const std::string& name) const {
     return found == m_popupMenus.end() ? nullptr : found->second;
 }
 
-void MainWindow::ShowPopup(QMenu& menu) {
+void MainWindow::ShowPopup(QMenu& menu, std::optional<QPoint> at) {
     if (m_options.popup)
         m_options.popup(menu);
     else
-        menu.popup(QCursor::pos() + QPoint(3, 3));
+        menu.popup(at.value_or(QCursor::pos() + QPoint(3, 3)));
+}
+
+void MainWindow::ShowStatusMessage(const QString& message) {
+    constexpr int kShownMs = 8000;
+    statusBar()->showMessage(message, kShownMs);
 }
 
 void MainWindow::OnGridDoubleClicked(const Grid& grid) {
@@ -325,15 +402,33 @@ void MainWindow::OnGridDoubleClicked(const Grid& grid) {
     OpenLink(m_desktop, Utf8(m_settings.browser), ToQt(GridGetCell(grid, row, kLinkColumn)));
 }
 
+// One run at a time per source: a click while it reads is ignored, so that
+// impatient clicks do not append the same rows again.
 void MainWindow::StartScrape(const SourceDescriptor& source) {
-    if (!m_options.scrapes) return;
+    if (!m_options.scrapes || SourceBusy(source.page)) return;
+    m_busySources.insert(source.page);
+    if (auto* view = findChild<ListViewWidget*>(Name(source.list))) view->setCursor(Qt::BusyCursor);
+    if (auto* start = findChild<QWidget*>(Name(source.trigger.name))) start->setAccessibleDescription(QStringLiteral("读取中…"));
+    ShowStatusMessage(Name(source.page) + QStringLiteral("：读取中…"));
     m_options.scrapes->Start(ScrapeRequest{
         .page = source.page,
         .list = source.list,
         .form = m_form,
         .settings = m_settings,
         .postToWindow = [state = m_post](std::function<void()> task) { state->Post(std::move(task)); },
+        .finished = [this, &source](int rows) { ScrapeFinished(source, rows); },
     });
+}
+
+void MainWindow::ScrapeFinished(const SourceDescriptor& source, int rows) {
+    m_busySources.erase(source.page);
+    if (auto* view = findChild<ListViewWidget*>(Name(source.list))) view->unsetCursor();
+    if (auto* start = findChild<QWidget*>(Name(source.trigger.name))) start->setAccessibleDescription({});
+    // An unreachable site and a page that no longer fits look alike here.
+    if (rows == 0)
+        ShowStatusMessage(Name(source.page) + QStringLiteral("：没有读到内容（网站无法访问，或页面已改变）"));
+    else
+        ShowStatusMessage(Name(source.page) + QStringLiteral("：读到 %1 条").arg(rows));
 }
 
 void MainWindow::RunPostedTasks() {
@@ -366,12 +461,47 @@ void MainWindow::OnCycleFinished(const CycleReport& report) {
     const QString health = Utf8(HealthText(report.health));
     if (QWidget* start = m_startButtons[at]) start->setToolTip(health);
     if (const int tab = m_tabs->indexOf(m_slotPages[at]); tab >= 0) m_tabs->tabBar()->setTabToolTip(tab, health);
-    if (report.newPosts.empty()) return;
+    m_slotWarning[at] = report.health.backingOff || report.health.markupChanged;
+    if (const QString words = FailureWords(report.health); !words.isEmpty()) {
+        const QWidget* page = m_slotPages[at];
+        const QString where = page ? page->objectName() : QStringLiteral("监控%1").arg(report.slot);
+        m_lastFailure = where + QLatin1Char(' ') + words;
+    }
+    if (report.newPosts.empty()) {
+        UpdateStatus();
+        return;
+    }
     std::vector<Text> links;
     links.reserve(report.newPosts.size());
     for (const PostRecord& post : report.newPosts) links.push_back(post.link);
     m_marks->Add(report.slot, std::move(links));
+    UpdateStatus();
     if (m_settings.notify) AlertNewPosts(report.slot, report.newPosts);
+}
+
+QString MainWindow::StatusTip() const {
+    int running = 0;
+    std::size_t waiting = 0;
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        if (m_monitors->IsRunning(slot)) ++running;
+        waiting += m_marks->Pending(slot);
+    }
+    return QStringLiteral("监控中：%1 个\n新帖：%2 条\n最近失败：%3")
+        .arg(running)
+        .arg(waiting)
+        .arg(m_lastFailure.isEmpty() ? QStringLiteral("无") : m_lastFailure);
+}
+
+void MainWindow::UpdateStatus() {
+    if (!m_tabs) return;
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        const auto at = static_cast<std::size_t>(slot);
+        const int tab = m_tabs->indexOf(m_slotPages[at]);
+        if (tab < 0) continue;
+        m_tabs->SetCount(tab, static_cast<int>(m_marks->Pending(slot)));
+        m_tabs->SetWarning(tab, m_slotWarning[at]);
+    }
+    if (m_tray.Shown()) m_tray.Show(AppIcon(), StatusTip(), m_popupMenus.at(std::string(kTrayMenu)));
 }
 
 void MainWindow::AlertNewPosts(int slot, const std::vector<PostRecord>& posts) {
@@ -433,7 +563,10 @@ void MainWindow::OpenKeywordWindow() {
         return;
     }
     m_keywordWindow = new KeywordWindow(m_keywordStore, this);
-    CentreOnScreen(*m_keywordWindow);
+    if (isVisible())
+        CentreOn(*m_keywordWindow, *this);
+    else
+        CentreOnScreen(*m_keywordWindow);
     m_keywordWindow->show();
 }
 
@@ -454,7 +587,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     if (m_tray.Available()) {
         hide();
-        m_tray.Show(AppIcon(), Name(kTrayTip), m_popupMenus.at(std::string(kTrayMenu)));
+        m_tray.Show(AppIcon(), StatusTip(), m_popupMenus.at(std::string(kTrayMenu)));
         event->ignore();
         return;
     }

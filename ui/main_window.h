@@ -4,11 +4,14 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 
 #include "controls/form.h"
@@ -62,6 +65,11 @@ public:
     QMenu* popupMenu(const std::string& name) const;
     /// The keyword window while it is open.
     KeywordWindow* keywordWindow() const { return m_keywordWindow; }
+    /// What the tray icon's tooltip says now: running monitors, new posts
+    /// waiting to be seen, the last failure.
+    QString StatusTip() const;
+    /// Whether the source on this page (its caption, UTF-8) is reading now.
+    bool SourceBusy(std::string_view page) const { return m_busySources.count(page) > 0; }
 
     /// A tray event: 1 shows the window and removes the icon, 3 pops up "托盘",
     /// 4 (the new-post message clicked) brings the window up on that slot's page.
@@ -91,12 +99,17 @@ private:
     Q_INVOKABLE void RunPostedTasks();
 
     void BuildMenus();
+    void BuildKeys();
     void BuildPages();
     void BuildSourceControls(const SourceDescriptor& source, QWidget* page);
     void WireListActions();
-    void ShowPopup(QMenu& menu);
+    void ShowPopup(QMenu& menu, std::optional<QPoint> at = std::nullopt);
     void OnGridDoubleClicked(const Grid& grid);
     void StartScrape(const SourceDescriptor& source);
+    void ScrapeFinished(const SourceDescriptor& source, int rows);
+    /// The tabs' new-post counts and warnings, and the tray's tooltip.
+    void UpdateStatus();
+    void ShowStatusMessage(const QString& message);
     /// A monitor cycle has finished; on the window's thread.
     void OnCycleFinished(const CycleReport& report);
     void AlertNewPosts(int slot, const std::vector<PostRecord>& posts);
@@ -119,6 +132,9 @@ private:
     std::array<QWidget*, kSlotCount + 1> m_slotPages{};
     std::array<QWidget*, kSlotCount + 1> m_startButtons{};
     int m_alertSlot = 0;  // of the last message shown
+    std::array<bool, kSlotCount + 1> m_slotWarning{};  // backing off or markup changed
+    QString m_lastFailure;                              // "page words" of the last failed read
+    std::set<std::string_view, std::less<>> m_busySources;  // pages whose source is reading
     std::map<std::string, QMenu*> m_popupMenus;
     QPointer<KeywordWindow> m_keywordWindow;
     bool m_quitting = false;

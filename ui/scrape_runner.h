@@ -21,6 +21,9 @@ struct ScrapeRequest {
     /// Runs a task on the window's thread, soon; dropped if the window is gone.
     /// Any thread may call it.
     std::function<void(std::function<void()>)> postToWindow;
+    /// The run is over and its rows (this many) are in the list; on the
+    /// window's thread. Not called if the window is gone first.
+    std::function<void(int rows)> finished;
 };
 
 /// Runs the one-shot sources; the scrape layer implements it. Start is called

@@ -9,8 +9,11 @@ void SourceScrapeRunner::Start(const ScrapeRequest& request) {
     ListView* list = request.form.Find<ListView>(std::string(request.list));
     if (!list) return;
     m_runners.Start(request.page, request.form, request.settings,
-                    [post = request.postToWindow, list](SourceRows rows) {
-                        post([list, rows = std::move(rows)] { AppendRows(*list, rows); });
+                    [post = request.postToWindow, finished = request.finished, list](SourceRows rows) {
+                        post([list, finished, rows = std::move(rows)] {
+                            AppendRows(*list, rows);
+                            if (finished) finished(static_cast<int>(rows.size()));
+                        });
                     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QString>
@@ -10,6 +11,7 @@
 #include "core/settings.h"
 
 class QApplication;
+class QMessageBox;
 
 namespace lumora {
 
@@ -34,6 +36,15 @@ ParsedStartup ParseStartupOptions(const QStringList& arguments);
 /// starts on the built-in defaults.
 Settings LoadWindowSettings(const std::optional<std::filesystem::path>& config,
                             const std::function<void(const QString& message)>& report);
+
+/// A settings error as the settings reader words it, said in Chinese.
+QString SettingsErrorText(const QString& error);
+
+/// The dialog that shows a settings problem: Chinese caption and button.
+std::unique_ptr<QMessageBox> SettingsErrorBox(const QString& message);
+
+/// Qt's own texts in Chinese, where the system carries Qt's translations.
+void InstallChineseTranslations(QApplication& app);
 
 /// The program's look: a font size that fits the fixed layout.
 void ApplyWindowStyle(QApplication& app);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QColor>
 #include <QPainter>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
@@ -32,7 +33,33 @@ QWidget* TabControl::AddPage(const QString& caption) {
 
 int TabControl::count() const { return static_cast<int>(m_pages.size()); }
 
-QString TabControl::tabText(int index) const { return m_bar->tabText(index); }
+QString TabControl::tabText(int index) const {
+    const QWidget* shown = page(index);
+    return shown ? shown->objectName() : QString();
+}
+
+QString TabControl::shownText(int index) const { return m_bar->tabText(index); }
+
+void TabControl::SetCount(int index, int count) {
+    if (!page(index)) return;
+    const QString caption = tabText(index);
+    m_bar->setTabText(index, count > 0 ? QStringLiteral("%1 (%2)").arg(caption).arg(count) : caption);
+}
+
+// A colour rather than an icon: an icon would widen the tab and push the
+// thirteen tabs out of their one strip.
+void TabControl::SetWarning(int index, bool warning) {
+    if (!page(index)) return;
+    m_warnings.resize(m_pages.size());
+    m_warnings[static_cast<std::size_t>(index)] = warning;
+    // An invalid colour is the style's own.
+    m_bar->setTabTextColor(index, warning ? QColor(0xC0, 0x30, 0x00) : QColor());
+}
+
+bool TabControl::HasWarning(int index) const {
+    const auto at = static_cast<std::size_t>(index);
+    return index >= 0 && at < m_warnings.size() && m_warnings[at];
+}
 
 QWidget* TabControl::page(int index) const {
     return index >= 0 && index < count() ? m_pages[static_cast<std::size_t>(index)] : nullptr;

@@ -21,7 +21,14 @@ public:
     /// A new empty page named and captioned caption.
     QWidget* AddPage(const QString& caption);
     int count() const;
+    /// The page's caption, whatever the tab shows besides.
     QString tabText(int index) const;
+    /// What the tab shows: the caption, and "(N)" while count is above 0.
+    QString shownText(int index) const;
+    void SetCount(int index, int count);
+    /// Draws the tab's caption in the warning colour, or as usual.
+    void SetWarning(int index, bool warning);
+    bool HasWarning(int index) const;
     QWidget* page(int index) const;
     /// The index of page, -1 when it is none of this control's.
     int indexOf(const QWidget* page) const;
@@ -40,6 +47,7 @@ private:
     void Layout();
 
     QTabBar* m_bar;
+    std::vector<bool> m_warnings;
     std::vector<QWidget*> m_pages;
 };
 

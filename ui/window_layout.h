@@ -35,7 +35,6 @@ inline constexpr Place kListPlace{8, 56, 737, 360};
 /// The tray icon's popup menu and its one item; the lists' menus are their sources'.
 inline constexpr std::string_view kTrayMenu = "托盘";
 inline constexpr std::string_view kQuitItem = "退出";
-inline constexpr std::string_view kTrayTip = "ok";
 /// Controls at or below this top on a page lie under the tab control's edge.
 inline constexpr int kOutOfSightTop = 448;
 

@@ -15,6 +15,7 @@ Settings SiteSettings() {
     settings.siteBase[static_cast<int>(Site::XianBaoBa)] = "http://xbb.test";
     settings.siteBase[static_cast<int>(Site::QingShengYuLe)] = "http://qs.test";
     settings.siteBase[static_cast<int>(Site::AiQShengHuo)] = "http://iq.test";
+    settings.siteBase[static_cast<int>(Site::XiaoGaoJiaoXue)] = "http://xg.test";
     return settings;
 }
 
@@ -31,7 +32,11 @@ struct LinkCase {
 };
 
 const LinkCase kLinks[] = {
-    {"小高教学网", {"标题\">标题", "http://xg.test/3.html"}, "http://xg.test/3.html"},
+    {"小高教学网", {"标题\">标题", "http://xg.example/3.html"}, "http://xg.example/3.html"},
+    // Links relative to the site, or to its scheme, are completed.
+    {"小高教学网", {"标题", "/huodong/502.html"}, "http://xg.test/huodong/502.html"},
+    {"小高教学网", {"标题", "huodong/503.html"}, "http://xg.test/huodong/503.html"},
+    {"小高教学网", {"标题", "//cdn.example/4.html"}, "http://cdn.example/4.html"},
     {"爱Q生活网", {"http://iq.example/qita/3.html", "标题"}, "http://iq.example/qita/3.html"},
     {"爱Q生活网", {"/qita/77.html", "标题"}, "http://iq.test/qita/77.html"},
     {"爱Q生活网", {"qita/78.html", "标题"}, "http://iq.test/qita/78.html"},
@@ -42,6 +47,11 @@ const LinkCase kLinks[] = {
     {"理财活动", {"奖励", "名字", "30418"}, nullptr},
     {"京东物品", {"物品", "item.shop.example/3.html", "9.9"}, "https://item.shop.example/3.html"},
     {"号码短租", {"项目", "http://sms.test/p3"}, "http://sms.test/p3"},
+    // A bare host is read as plain http; another scheme stays as it is.
+    {"号码短租", {"项目", "www.meituan.com"}, "http://www.meituan.com"},
+    {"号码短租", {"项目", "HTTPS://shop.example/a"}, "HTTPS://shop.example/a"},
+    {"号码短租", {"项目", "ftp://files.example/x"}, "ftp://files.example/x"},
+    {"号码短租", {"项目", ""}, ""},
     // Cells as they stand; a missing one reads as empty.
     {"寻宝阁", {" a b\t", "名称"}, " a b\t"},
     {"京东物品", {}, "https://"},

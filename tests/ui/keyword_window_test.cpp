@@ -64,7 +64,8 @@ TEST_F(KeywordWindowTest, WindowIsLaidOutAsDrawn) {
     Start("");
     KeywordWindow& keywords = Open();
     EXPECT_EQ(keywords.windowTitle(), U("关键词设置工具"));
-    EXPECT_EQ(keywords.size(), QSize(384, 333));
+    // The outer size, frame included, where the platform draws one.
+    EXPECT_EQ(keywords.frameGeometry().size(), QSize(384, 333));
     EXPECT_EQ(keywords.minimumSize(), keywords.maximumSize());
     EXPECT_FALSE(keywords.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(keywords.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -225,9 +226,16 @@ TEST_F(KeywordWindowTest, TypedKeywordLosesItsBlanksOnly) {
         EXPECT_EQ(ReadText(typed), "");
         EXPECT_TRUE(edit->text().isEmpty());
     }
+    // The empty keyword can be seen: a muted stand-in, the model's text empty.
+    QListWidgetItem* empty = List("列表框2").item(3);
+    EXPECT_EQ(empty->text(), U("（空）"));
+    EXPECT_EQ(empty->foreground().color(), List("列表框2").palette().color(QPalette::Disabled, QPalette::Text));
+    EXPECT_NE(List("列表框2").item(0)->text(), U("（空）"));
     Click(&Button("按钮4"));
     EXPECT_EQ(window().keywordList().KeywordText(),
               kLottery + "\r\n\xB3\xE9 \xBD\xB1\r\n\t" + kLottery + "\r\n\r\n");
+    Open();
+    EXPECT_EQ(List("列表框2").item(3)->text(), U("（空）")) << "also when the list is filled on opening";
 }
 
 TEST_F(KeywordWindowTest, AcceptStoresBothListsAndCloses) {

@@ -1,4 +1,5 @@
 #include <QContextMenuEvent>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,42 @@ TEST_F(ListActionsTest, AiQLinkGivenRelativeIsCompletedWithTheSite) {
     Choose("菜单2", "复制链接");
     EXPECT_EQ(ui->desktop.clipboard, (std::vector<QString>{QStringLiteral("http://iq.test/qita/77.html"),
                                                           QStringLiteral("http://iq.test/qita/78.html")}));
+}
+
+// Links as the sites give them: relative to the site, a bare host, or no web
+// address at all, which is not opened and says why in the status bar.
+TEST_F(ListActionsTest, RelativeLinksAndBareHostsOpenAndOthersSayWhyNot) {
+    struct Case {
+        const char* list;
+        const char* cell;  // into the link's column of row 1
+        const char* menu;
+        const char* item;
+        const char* opened;  // nullptr: nothing opened, a message instead
+    };
+    const Case cases[] = {
+        {"超级列表框2", "/huodong/7.html", "菜单1", "打开查看", "http://127.0.0.1:9/huodong/7.html"},
+        {"超级列表框1", "www.meituan.com", "菜单", "打开活动地址", "http://www.meituan.com"},
+        {"超级列表框8", "javascript:void(0)", "菜单6", "打开活动链接", nullptr},
+        {"超级列表框1", "ftp://files.example/x", "菜单", "打开活动地址", nullptr},
+    };
+    auto* status = ui->window->statusBar();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        ui->desktop.opened.clear();
+        status->clearMessage();
+        const int column = std::string(c.list) == "超级列表框8" ? 0 : 1;
+        ListViewSetCell(View(c.list).list(), 1, column, Utf8ToGbk(c.cell));
+        RightClickRow(c.list, 1);
+        Choose(c.menu, c.item);
+        if (c.opened) {
+            EXPECT_EQ(ui->desktop.opened, std::vector<QString>{U(c.opened)});
+            EXPECT_TRUE(status->currentMessage().isEmpty());
+        } else {
+            EXPECT_TRUE(ui->desktop.opened.empty());
+            EXPECT_TRUE(status->currentMessage().contains(U("无法打开"))) << status->currentMessage().toStdString();
+            EXPECT_TRUE(status->currentMessage().contains(U(c.cell)));
+        }
+    }
 }
 
 TEST_F(ListActionsTest, CellsGoIntoTheTextsAsTheyStand) {

@@ -222,6 +222,12 @@ TEST_F(NewPostThreadsTest, MarksGoOnceThePageHasBeenInFrontForTheDelay) {
     board.Set(SitemapPage(server.base(), 6, 0));
     ASSERT_TRUE(board.CycleDone());
     ASSERT_EQ(MarkedRows(), std::vector<int>{0});
+    // The tab and the tray's tooltip count what waits to be seen.
+    const int tab = window().tabs().indexOf(View().parentWidget());
+    EXPECT_EQ(window().tabs().shownText(tab), U("线报屋 (1)"));
+    EXPECT_EQ(window().tabs().tabText(tab), U(kPage));
+    EXPECT_TRUE(window().StatusTip().contains(U("新帖：1 条"))) << window().StatusTip().toStdString();
+    EXPECT_TRUE(window().StatusTip().contains(U("监控中：1 个")));
     // Out of view for longer than the delay: the mark stays.
     EXPECT_FALSE(WaitUntil([&] { return MarkedRows().empty(); }, 900ms));
     window().showMinimized();
@@ -233,6 +239,8 @@ TEST_F(NewPostThreadsTest, MarksGoOnceThePageHasBeenInFrontForTheDelay) {
     EXPECT_EQ(window().VisibleSlot(), kSlot);
     ASSERT_TRUE(WaitUntil([&] { return MarkedRows().empty(); }));
     EXPECT_EQ(window().monitors().UnacknowledgedCount(kSlot), 0u);
+    EXPECT_EQ(window().tabs().shownText(tab), U(kPage)) << "the count goes with the marks";
+    EXPECT_TRUE(window().StatusTip().contains(U("新帖：0 条")));
     window().monitors().StopAll();
 }
 
@@ -261,6 +269,8 @@ TEST_F(NewPostThreadsTest, DoubleClickingAMarkedRowTakesOnlyItsMark) {
 struct HealthCase {
     const char* name;
     const char* expected;
+    bool warned;          // the tab is drawn in the warning colour
+    const char* failure;  // as the tray's tooltip gives the last failure
 };
 void PrintTo(const HealthCase& row, std::ostream* out) { *out << row.name; }
 
@@ -311,6 +321,10 @@ TEST_P(MonitorHealthThreadsTest, TooltipsSayHowTheMonitorIsDoing) {
     const QString expected = U(row.expected);
     ASSERT_TRUE(WaitUntil([&] { return ui.window->tabs().tabBar()->tabToolTip(tab).contains(expected); }, 20s))
         << ui.window->tabs().tabBar()->tabToolTip(tab).toStdString();
+    EXPECT_EQ(ui.window->tabs().HasWarning(tab), row.warned);
+    const QString tip = ui.window->StatusTip();
+    EXPECT_TRUE(tip.contains(U("监控中：1 个"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(U("最近失败：") + U(row.failure))) << tip.toStdString();
     ui.window->monitors().StopAll();
     DrainEvents();
     EXPECT_EQ(start->toolTip(), ui.window->tabs().tabBar()->tabToolTip(tab));
@@ -320,12 +334,12 @@ TEST_P(MonitorHealthThreadsTest, TooltipsSayHowTheMonitorIsDoing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MonitorHealthThreadsTest,
-                         testing::Values(HealthCase{"healthy", "读取 1 页，保留 5 帖"},
-                                         HealthCase{"refused", "连接失败"},
-                                         HealthCase{"stalled", "超时"},
-                                         HealthCase{"forbidden", "HTTP 403"},
-                                         HealthCase{"forbidden", "放慢"},
-                                         HealthCase{"markup changed", "页面结构可能已改变"}),
+                         testing::Values(HealthCase{"healthy", "读取 1 页，保留 5 帖", false, "无"},
+                                         HealthCase{"refused", "连接失败", false, "线报屋 连接失败"},
+                                         HealthCase{"stalled", "超时", false, "线报屋 超时"},
+                                         HealthCase{"forbidden", "HTTP 403", true, "线报屋 HTTP 403"},
+                                         HealthCase{"forbidden", "放慢", true, "线报屋 HTTP 403"},
+                                         HealthCase{"markup changed", "页面结构可能已改变", true, "无"}),
                          [](const testing::TestParamInfo<HealthCase>& info) {
                              std::string name;
                              for (const char* c = info.param.name; *c; ++c)

@@ -1,5 +1,6 @@
 #include <QElapsedTimer>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "controls/list_view.h"
 #include "tests/support/handler_gate.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/refused_port.h"
 #include "tests/support/temp_files.h"
 #include "tests/ui/ui_support.h"
 #include "ui/source_scrape_runner.h"
@@ -64,6 +66,62 @@ TEST(WindowThreadsTest, ASlowSourceLeavesTheWindowResponsiveAndItsRowsArrive) {
     // Generous for sanitizers on a loaded machine, and still well short of
     // the request: the loop was never held for the whole of it.
     EXPECT_LT(longestGap, 1500) << "the event loop stalled";
+}
+
+// While a source reads, its list shows a busy cursor and the status bar says
+// so; clicks meanwhile are ignored, not queued. No rows: the status bar says so.
+TEST(WindowThreadsTest, ABusySourceIgnoresFurtherClicksAndSaysWhatCameOfTheRun) {
+    LoopbackServer server;
+    HandlerGate gate;
+    const std::string page = ReadDataFile("scrape_xianbaoba_forumdisplay.html");
+    server.Get("/forum.php", [&page, wait = gate.Waiter(20s)](const httplib::Request&, httplib::Response& response) {
+        wait();
+        response.set_content(page, "text/html; charset=gbk");
+    });
+    SourceScrapeRunner scrapes;
+    WindowConfig config;
+    config.settings = SettingsAt(server.base());
+    config.scrapes = &scrapes;
+    config.paints = false;
+    WindowUnderTest ui(std::move(config));
+    ui.window->show();
+    ListView& list = *ui.window->form().Find<ListView>("超级列表框6");
+    auto* view = ui.window->findChild<QWidget*>(U("超级列表框6"));
+    auto* start = ui.window->findChild<QRadioButton*>(U("单选框15"));
+    QStatusBar* status = ui.window->statusBar();
+
+    for (int i = 0; i < 3; ++i) Click(start);
+    ASSERT_TRUE(gate.WaitForArrivals(1, 20s));
+    EXPECT_TRUE(ui.window->SourceBusy("线报吧"));
+    EXPECT_EQ(view->cursor().shape(), Qt::BusyCursor);
+    EXPECT_TRUE(status->currentMessage().contains(U("读取中"))) << status->currentMessage().toStdString();
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return !ui.window->SourceBusy("线报吧"); }, 30s));
+    EXPECT_EQ(list.RowCount(), 5);
+    EXPECT_EQ(server.Hits("/forum.php"), 1) << "the clicks during the read were ignored";
+    EXPECT_NE(view->cursor().shape(), Qt::BusyCursor);
+    EXPECT_TRUE(status->currentMessage().contains(U("读到 5 条"))) << status->currentMessage().toStdString();
+
+    // Once it is done, a click runs it again.
+    Click(start);
+    ASSERT_TRUE(WaitUntil([&] { return list.RowCount() == 10; }, 30s));
+    EXPECT_EQ(server.Hits("/forum.php"), 2);
+}
+
+TEST(WindowThreadsTest, AnUnreachableSourceSaysSo) {
+    RefusedPort refused;
+    SourceScrapeRunner scrapes;
+    WindowConfig config;
+    config.settings = SettingsAt(refused.base());
+    config.scrapes = &scrapes;
+    config.paints = false;
+    WindowUnderTest ui(std::move(config));
+    ui.window->show();
+    Click(ui.window->findChild<QRadioButton*>(U("单选框11")));
+    QStatusBar* status = ui.window->statusBar();
+    ASSERT_TRUE(WaitUntil([&] { return !ui.window->SourceBusy("小高教学网"); }, 30s));
+    EXPECT_TRUE(status->currentMessage().contains(U("小高教学网：没有读到内容"))) << status->currentMessage().toStdString();
+    EXPECT_EQ(ui.window->form().Find<ListView>("超级列表框2")->RowCount(), 0);
 }
 
 }  // namespace

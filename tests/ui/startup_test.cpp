@@ -1,3 +1,6 @@
+#include <QAbstractButton>
+#include <QMessageBox>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_files.h"
@@ -54,6 +57,37 @@ TEST(StartupTest, ScreenshotsOfEveryPage) {
         QImage picture(file);
         EXPECT_EQ(picture.size(), QSize(757, 473)) << file.toStdString();
     }
+}
+
+TEST(StartupTest, TheSettingsErrorDialogSpeaksChinese) {
+    TempDir dir;
+    const auto file = dir.Write("bad.toml", "[app]\ncolour = \"red\"\n");
+    std::vector<QString> shown;
+    LoadWindowSettings(file, [&](const QString& message) { shown.push_back(message); });
+    ASSERT_EQ(shown.size(), 1u);
+    const QString message = shown[0];
+    EXPECT_TRUE(message.contains(QString::fromUtf8("第 2 行"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8("没有这个设置项"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("unknown"))) << message.toStdString();
+
+    const auto box = SettingsErrorBox(message);
+    EXPECT_EQ(box->text(), message);
+    const auto buttons = box->buttons();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons[0]->text(), QString::fromUtf8("确定"));
+
+    struct Case {
+        const char* error;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"/a/b.toml:3: key sites.x: must be an http:// or https:// address",
+         "/a/b.toml 第 3 行，设置项 sites.x：应为 http:// 或 https:// 开头的地址"},
+        {"/a/b.toml: no such settings file", "/a/b.toml：设置文件不存在"},
+        {"/a/b.toml:7: Error while parsing", "/a/b.toml 第 7 行：格式错误（Error while parsing）"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SettingsErrorText(QString::fromUtf8(c.error)), QString::fromUtf8(c.said)) << c.error;
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST_F(TrayTest, CloseHidesToTheTrayAndLeftClickBringsTheWindowBack) {
     EXPECT_FALSE(RequestClose());
     EXPECT_FALSE(window().isVisible());
     EXPECT_TRUE(ui->tray.shown);
-    EXPECT_EQ(ui->tray.tip, QStringLiteral("ok"));
+    EXPECT_EQ(ui->tray.tip, QString::fromUtf8("监控中：0 个\n新帖：0 条\n最近失败：无"));
     EXPECT_FALSE(ui->tray.icon.isNull());
     EXPECT_TRUE(ui->tray.icon.availableSizes().contains(QSize(32, 32)));
     ASSERT_NE(ui->tray.menu, nullptr);
