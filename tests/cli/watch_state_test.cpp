@@ -105,7 +105,10 @@ TEST(CliWatchState, NewAcrossRestartsAndAFailedPushIsRetriedOnceAtTheNextStart) 
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Count(run.out, "\"link\""), 1) << run.out;
     EXPECT_EQ(Count(run.out, board.Link(37) + "\""), 1) << run.out;
-    EXPECT_EQ(ReadAll(log), board.Link(36) + "\n" + board.Link(37) + "\n");
+    const std::string pushed = ReadAll(log);  // the pushes run side by side: any order
+    EXPECT_EQ(Count(pushed, "\n"), 2) << pushed;
+    EXPECT_EQ(Count(pushed, board.Link(36) + "\n"), 1) << pushed;
+    EXPECT_EQ(Count(pushed, board.Link(37) + "\n"), 1) << pushed;
 
     // Run 3: nothing new, nothing owed.
     board.growing = false;
@@ -113,7 +116,7 @@ TEST(CliWatchState, NewAcrossRestartsAndAFailedPushIsRetriedOnceAtTheNextStart) 
     run = watch("1", record);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(ReadAll(log), board.Link(36) + "\n" + board.Link(37) + "\n");
+    EXPECT_EQ(ReadAll(log), pushed);
 
     // What watch kept is in the history, found by its Chinese title.
     run = RunArgs({"history", "--state", state, "--search", "37 红包"});
@@ -174,6 +177,24 @@ TEST(CliWatchState, AKilledWatchLeavesEveryFinishedCycleInTheFile) {
     const int posts = std::stoi(test::SqlRows(state, "SELECT count(*) FROM board_posts").at(0));
     EXPECT_GE(posts, 35 + served - 3);
     EXPECT_LE(posts, 35 + served - 1);
+}
+
+TEST(CliCheck, PrintsTheStateFileOrNone) {
+    TempDir dir;
+    const struct {
+        std::string setting;
+        std::string line;
+    } rows[] = {
+        {"[app]\nstate = \"/srv/lumora/lumora.db\"\n", "state = /srv/lumora/lumora.db\n"},
+        {"[app]\nstate = \"\"\n", "state = none"},
+        {"", "state = " + std::string(std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.setting);
+        CliRun run = RunArgs({"check", "--config", dir.Write("lumora.toml", row.setting).string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(row.line), std::string::npos) << run.out;
+    }
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ const Text kOddOnly = "\xBA\xEC\xB0\xFC\r\n";
 
 // One run of slot 1 over the store: cycles, with the board shown next and
 // the keywords in force switched during the pause after the first cycle.
-std::vector<CycleReport> Run(BoardServer& server, StateStore* store, int cycles, const Text& keywords,
+std::vector<CycleReport> RunSlot(BoardServer& server, StateStore* store, int cycles, const Text& keywords,
                              const Board& next = {}, const Text& nextKeywords = {}) {
     test::MonitorHarness* self = nullptr;
     Monitors::Options options;
@@ -151,14 +151,14 @@ TEST(StoreNewPosts, NewMeansNeverSeenOnTheBoardAcrossRestarts) {
         server.Show(row.first);
         std::vector<CycleReport> reports;
         if (row.restart) {
-            reports = Run(server, opened.store.get(), 1, row.firstKeywords);
+            reports = RunSlot(server, opened.store.get(), 1, row.firstKeywords);
             opened = OpenStateStore(file);  // the old store closes as the new one opens
             ASSERT_TRUE(opened.store) << opened.message;
             server.Show(row.second);
-            auto second = Run(server, opened.store.get(), 1, row.secondKeywords);
+            auto second = RunSlot(server, opened.store.get(), 1, row.secondKeywords);
             reports.insert(reports.end(), second.begin(), second.end());
         } else {
-            reports = Run(server, opened.store.get(), 2, row.firstKeywords, row.second, row.secondKeywords);
+            reports = RunSlot(server, opened.store.get(), 2, row.firstKeywords, row.second, row.secondKeywords);
         }
         ASSERT_EQ(reports.size(), 2u);
         EXPECT_TRUE(reports[0].newPosts.empty()) << "the board's first cycle ever is silent";
@@ -172,12 +172,12 @@ TEST(StoreNewPosts, WithoutAStoreTheFirstCycleOfEachRunIsTheBaseline) {
     BoardServer server;
     const Board page = Descending(105, 101, 5);
     server.Show(page);
-    auto first = Run(server, nullptr, 2, {}, WithFirst(page, 106));
+    auto first = RunSlot(server, nullptr, 2, {}, WithFirst(page, 106));
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(NewIds(first[1], server.base()), std::set<int>{106});
     // A new run knows nothing of the last: its first cycle is silent again.
     server.Show(WithFirst(WithFirst(page, 106), 107));
-    auto second = Run(server, nullptr, 1, {});
+    auto second = RunSlot(server, nullptr, 1, {});
     ASSERT_EQ(second.size(), 1u);
     EXPECT_TRUE(second[0].newPosts.empty());
 }
@@ -195,7 +195,7 @@ TEST(StoreNewPosts, ABrokenStoreFallsBackToThisRunAndSaysSo) {
     ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "DROP TABLE board_posts", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
-    auto reports = Run(server, opened.store.get(), 2, {}, WithFirst(page, 106));
+    auto reports = RunSlot(server, opened.store.get(), 2, {}, WithFirst(page, 106));
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_NE(reports[1].health.stateError, "");
     EXPECT_NE(HealthText(reports[1].health).find(reports[1].health.stateError), std::string::npos);
