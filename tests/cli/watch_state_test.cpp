@@ -187,8 +187,9 @@ TEST(CliCheck, PrintsTheStateFileOrNone) {
     } rows[] = {
         {"[app]\nstate = \"/srv/lumora/lumora.db\"\n", "state = /srv/lumora/lumora.db\n"},
         {"[app]\nstate = \"\"\n", "state = none"},
-        {"", "state = " + std::string(std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "")},
+        {"", "state = /srv/state/lumora/lumora.db\n"},
     };
+    test::EnvGuard stateHome("XDG_STATE_HOME", "/srv/state");
     for (const auto& row : rows) {
         SCOPED_TRACE(row.setting);
         CliRun run = RunArgs({"check", "--config", dir.Write("lumora.toml", row.setting).string()});
