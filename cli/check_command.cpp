@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/charset.h"
+#include "state/state_location.h"
 
 namespace lumora {
 
@@ -47,6 +48,8 @@ int RunCheck(const SettingsLoad& load, std::ostream& out) {
                         : settings.proxy == "env" ? "env, from the environment's proxy variables"
                                                   : WithoutCredentials(settings.proxy);
     out << "proxy = " << proxy << '\n';
+    const auto state = StateFile(std::nullopt, settings.stateFile);
+    out << "state = " << (state ? state->string() : std::string("none, nothing is kept between runs")) << '\n';
     out << "cookies = " << (cookies.empty() ? std::string("none") : cookies + " (values not shown)") << '\n';
     return 0;
 }

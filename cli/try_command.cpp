@@ -34,8 +34,8 @@ std::string TryNames() {
 // The monitor's cycle over the saved page: the first read gets the file,
 // every further page (the paging) is missing, as on a server that serves
 // that one page.
-BoardCycleResult BoardCycle(const BoardSite& board, const SlotDescriptor& slot, const Settings& settings,
-                            const KeywordList& keywords, const Bytes& page) {
+BoardCycleResult CycleOverPage(const BoardSite& board, const SlotDescriptor& slot, const Settings& settings,
+                               const KeywordList& keywords, const Bytes& page) {
     bool firstRead = true;
     const PageReader reader = [&](const std::string&, std::stop_token) {
         PageRead read;
@@ -128,7 +128,7 @@ int RunTry(const TryCommand& options, const Settings& settings, std::ostream& ou
         const SlotDescriptor* slot = nullptr;
         for (const SlotDescriptor& candidate : kSlotTable)
             if (candidate.site == *site && !slot) slot = &candidate;
-        const BoardCycleResult cycle = BoardCycle(*board, *slot, settings, KeywordList(*keywordText), page);
+        const BoardCycleResult cycle = CycleOverPage(*board, *slot, settings, KeywordList(*keywordText), page);
         CycleReport report;
         report.slot = slot->number;
         report.cycle = 1;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <set>
@@ -23,6 +24,8 @@
 #include "monitor/http_page_reader.h"
 #include "monitor/monitors.h"
 #include "monitor/slot_controls.h"
+#include "state/state_location.h"
+#include "state/state_store.h"
 
 namespace lumora {
 
@@ -100,7 +103,12 @@ void AddWatchCommand(CLI::App& app, WatchCommand& watch) {
                         "Keep posts whose title holds WORD (repeatable; default: [filter] keywords)");
     command->add_option("--keywords-file", watch.keywordsFile, "UTF-8 or GBK file, one keyword per line");
     command->add_option("--exclude", watch.exclude, "Drop posts whose title holds WORD (repeatable)");
-    command->add_flag("--new", watch.onlyNew, "Print only rows new to this run (the first cycle is the baseline)");
+    command->add_flag("--new", watch.onlyNew,
+                      "Print only rows never seen on their board (a board's first cycle ever is silent; with "
+                      "--state none: rows new to this run, the first cycle is the baseline)");
+    command->add_option("--state", watch.state,
+                        "State file that remembers the boards' posts across runs, or none (default: [app] state, "
+                        "else the XDG state folder)");
     command->add_option("--exec", watch.exec,
                         "Run CMD with /bin/sh -c once per new post; the post is in LUMORA_SLOT, LUMORA_TITLE, "
                         "LUMORA_LINK, LUMORA_CATEGORY, LUMORA_AUTHOR");
@@ -138,14 +146,27 @@ int RunWatch(const WatchCommand& watch, const Settings& loaded, std::ostream& ou
         std::lock_guard lock(outMutex);
         err << "lumora-cli: " << line << '\n' << std::flush;
     };
+    // A store that cannot be opened is said once; the run goes on keeping nothing.
+    std::unique_ptr<StateStore> store;
+    if (const auto file = StateFile(watch.state, settings.stateFile)) {
+        StateOpen opened = OpenStateStore(*file);
+        if (opened.store)
+            store = std::move(opened.store);
+        else
+            tell(opened.message);
+    }
     std::optional<HookRunner> hooks;
     if (!watch.exec.empty()) {
         HookRunner::Options hookOptions;
         hookOptions.command = watch.exec;
         hookOptions.onOutput = [&](const HookJob& job, const std::string& line) { tell(job.tag + ": exec: " + line); };
-        // The one place a push is known lost: a store that keeps such posts
-        // for the next start hooks in here.
+        // A push queued in the store stays owed until it is delivered; one that
+        // is lost counts an attempt, so the next start tries it once more.
+        hookOptions.onPushed = [&](const HookJob& job) {
+            if (store && job.pushId != 0) store->MarkPushDone(job.pushId);
+        };
         hookOptions.onLost = [&](const HookJob& job, const std::string& what) {
+            if (store && job.pushId != 0) store->MarkPushFailed(job.pushId, std::chrono::system_clock::now());
             tell(job.tag + ": " + job.link + ": " + what);
         };
         hookOptions.onIdle = [&waker] { waker.Notify(); };
@@ -160,6 +181,8 @@ int RunWatch(const WatchCommand& watch, const Settings& loaded, std::ostream& ou
     Monitors::Options options;
     options.reader = HttpPageReader({}, SiteCookies(settings));
     options.maxCycles = cycles;
+    options.store = store.get();
+    options.queuePushes = store && hooks;
 
     // The interval box holds whole seconds; a finer interval stands in for the
     // box's pause exactly. Back-off pauses are always longer and pass as they are.
@@ -176,6 +199,9 @@ int RunWatch(const WatchCommand& watch, const Settings& loaded, std::ostream& ou
         std::string failures;
         for (const auto& failure : report.failures)
             failures += "lumora-cli: slot " + std::to_string(report.slot) + ": " + GbkToUtf8(failure) + "\n";
+        if (!report.health.stateError.empty())
+            failures += "lumora-cli: slot " + std::to_string(report.slot) + ": " + report.health.stateError +
+                        " (new posts judged by this run alone)\n";
         for (std::size_t i = 0; i < report.rows.size(); ++i) {
             const PostRecord& post = report.rows[i];
             if (watch.onlyNew && std::find(report.newPosts.begin(), report.newPosts.end(), post) == report.newPosts.end())
@@ -183,7 +209,11 @@ int RunWatch(const WatchCommand& watch, const Settings& loaded, std::ostream& ou
             lines += WatchRowLine(report, static_cast<int>(i) + 1, post);
         }
         if (hooks)
-            for (const auto& post : report.newPosts) hooks->Push(PostHookJob(report.slot, post));
+            for (std::size_t i = 0; i < report.newPosts.size(); ++i) {
+                HookJob job = PostHookJob(report.slot, report.newPosts[i]);
+                job.pushId = report.pushIds[i];
+                hooks->Push(std::move(job));
+            }
         {
             std::lock_guard lock(outMutex);
             err << failures << std::flush;
@@ -194,6 +224,14 @@ int RunWatch(const WatchCommand& watch, const Settings& loaded, std::ostream& ou
         // A worker with a cycle count ends after its last cycle's report.
         if (cycles > 0 && report.cycle == cycles && ++slotsDone == slotCount) waker.Notify();
     };
+
+    // What a run before owed goes first, each at most once more.
+    if (hooks && store)
+        for (const PendingPush& owed : store->PendingPushes()) {
+            HookJob job = PostHookJob(owed.slot, {owed.title, {}, owed.category, owed.author, owed.link});
+            job.pushId = owed.id;
+            hooks->Push(std::move(job));
+        }
 
     Form form;
     Monitors monitors(AddMonitorControls(form, settings), settings, keywords, std::move(options));

@@ -25,6 +25,7 @@ struct WatchCommand {
     std::vector<std::string> exclude;
     bool onlyNew = false;
     std::string exec;
+    std::optional<std::string> state;  // --state FILE, or "none"
 };
 
 /// SIGINT, SIGTERM and SIGHUP: the signals that end a run cleanly.
@@ -36,7 +37,9 @@ void AddWatchCommand(CLI::App& app, WatchCommand& options);
 /// Runs until every slot has run its cycles, a stop signal arrives or out is
 /// closed (its reader went away), then ends the pushes still running and
 /// reports those that never happened. Rows go to out as JSON Lines; read
-/// failures, the push command's output and lost pushes to err. Returns the
+/// failures, the push command's output and lost pushes to err. With a state
+/// file, "new" is new on the board across runs, and with --exec the pushes a
+/// run before did not deliver are tried once more first. Returns the
 /// exit status: 0; 1 when --cycles ran and every read failed; 2 on bad usage.
 int RunWatch(const WatchCommand& options, const Settings& settings, std::ostream& out, std::ostream& err);
 

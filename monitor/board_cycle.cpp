@@ -44,7 +44,10 @@ bool ReadPage(const BoardCycleInput& input, const Text& address, BoardCycleResul
     const Bytes body = BoardPageBytes(input.board, read.contentType, std::move(read.body));
     std::vector<PostRecord>& posts = result.posts;
     const std::size_t before = posts.size();
-    const int blocks = ParseBoardPage(input.board, input.base, input.keywords, posts, body, input.patterns);
+    std::vector<Text> links;
+    const int blocks =
+        ParseBoardPage(input.board, input.base, input.keywords, posts, body, input.patterns, nullptr, &links);
+    for (const Text& link : links) result.parsed.push_back({IdentityOf(input.board, link), result.pagesTried});
     if (counts && !body.empty() && blocks == 0) ++result.pagesWithoutBlocks;
     if (!input.exclude.empty())
         posts.erase(std::remove_if(posts.begin() + static_cast<std::ptrdiff_t>(before), posts.end(),

@@ -11,6 +11,7 @@
 #include "monitor/keyword_list.h"
 #include "monitor/page_reader.h"
 #include "monitor/post_record.h"
+#include "state/state_types.h"
 #include "web/curl_transfer.h"
 
 namespace lumora {
@@ -30,6 +31,9 @@ struct BoardCycleInput {
 /// What one cycle read and kept.
 struct BoardCycleResult {
     std::vector<PostRecord> posts;  // every kept post, in page order
+    /// Every post parsed on every page read, kept or not, by its identity and
+    /// page index (at most kMaxLinksPerPage per page); what "new" is judged on.
+    std::vector<SeenPost> parsed;
     int pagesTried = 0;
     int pagesRead = 0;              // transfers that completed with a 2xx (or unknown) status
     int pagesWithoutBlocks = 0;     // read with content, but no post block found

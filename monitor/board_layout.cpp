@@ -1,5 +1,6 @@
 #include "monitor/board_layout.h"
 
+#include <optional>
 #include <utility>
 
 #include "core/html_entities.h"
@@ -46,6 +47,11 @@ void CountFields(const BoardLayout& layout, std::string_view block, FieldMatches
     matches.link += found(layout.link);
 }
 
+Text LinkOf(const BoardLayout& layout, std::string_view block) {
+    return layout.linkPrefix + DecodeCharacterReferences(ReplaceAllMatches(
+                                   ReplaceAllMatches(FieldMatch(layout.link, block), HrefPattern(), ""), QuotePattern(), ""));
+}
+
 }  // namespace
 
 BoardLayout LayoutOf(const BoardSite& board, std::string_view baseAddress, const SitePatterns& patterns) {
@@ -59,9 +65,11 @@ BoardLayout LayoutOf(const BoardSite& board, std::string_view baseAddress, const
 }
 
 int ParseWithLayout(const BoardLayout& layout, std::string_view page, const KeywordList& keywords,
-                    std::vector<PostRecord>& posts, FieldMatches* matches, std::stop_token stop) {
+                    std::vector<PostRecord>& posts, FieldMatches* matches, std::stop_token stop,
+                    std::vector<Text>* links) {
     const std::vector<PatternMatch> blocks = layout.block.FindAll(page, stop);
     if (matches) matches->blocks += static_cast<int>(blocks.size());
+    std::size_t linked = 0;
     for (const PatternMatch& match : blocks) {
         if (stop.stop_requested()) break;
         const std::string_view block =
@@ -71,6 +79,13 @@ int ParseWithLayout(const BoardLayout& layout, std::string_view page, const Keyw
         // Fields show what the browser shows: references decoded after the tags
         // (and the sitemap's brackets) are gone, and before the keywords look.
         Text title = DecodeCharacterReferences(StrippedField(layout.title, block));
+        // Every block's link names a post the board shows, whatever the keywords say.
+        std::optional<Text> link;
+        if (links && linked < kMaxLinksPerPage) {
+            link = LinkOf(layout, block);
+            links->push_back(*link);
+            ++linked;
+        }
         if (!KeepPost(title, keywords)) {
             continue;
         }
@@ -82,9 +97,7 @@ int ParseWithLayout(const BoardLayout& layout, std::string_view page, const Keyw
         }
         post.category = DecodeCharacterReferences(post.category);
         post.author = DecodeCharacterReferences(StrippedField(layout.author, block));
-        post.link = layout.linkPrefix +
-                    DecodeCharacterReferences(ReplaceAllMatches(
-                        ReplaceAllMatches(FieldMatch(layout.link, block), HrefPattern(), ""), QuotePattern(), ""));
+        post.link = link ? std::move(*link) : LinkOf(layout, block);
         posts.push_back(std::move(post));
     }
     return static_cast<int>(blocks.size());

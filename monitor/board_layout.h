@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ struct FieldMatches {
     int link = 0;
 };
 
+/// The most blocks of one page whose links a cycle hands on: a real list page
+/// has under a hundred, a hostile one must not turn into a flood of rows.
+inline constexpr std::size_t kMaxLinksPerPage = 1000;
+
 namespace detail {
 
 /// The patterns of one list layout: a block per post, then the fields looked
@@ -49,9 +54,11 @@ BoardLayout LayoutOf(const BoardSite& board, std::string_view baseAddress, const
 /// pattern finds nothing in its block is empty. When matches is given, every
 /// field is looked up in every block, kept or not, and counted there.
 /// Every search is bounded, so a stop is seen within one block's work; the
-/// posts found before it are kept.
+/// posts found before it are kept. When links is given, the link of every
+/// block, kept or not, is appended to it, for the first kMaxLinksPerPage blocks.
 int ParseWithLayout(const BoardLayout& layout, std::string_view page, const KeywordList& keywords,
-                    std::vector<PostRecord>& posts, FieldMatches* matches = nullptr, std::stop_token stop = {});
+                    std::vector<PostRecord>& posts, FieldMatches* matches = nullptr, std::stop_token stop = {},
+                    std::vector<Text>* links = nullptr);
 
 }  // namespace detail
 }  // namespace lumora

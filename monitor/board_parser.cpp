@@ -6,10 +6,10 @@ namespace lumora {
 
 int ParseBoardPage(const BoardSite& board, const std::string& baseAddress, const KeywordList& keywords,
                    std::vector<PostRecord>& posts, const Bytes& page, const SitePatterns& patterns,
-                   FieldMatches* matches) {
+                   FieldMatches* matches, std::vector<Text>* links) {
     const detail::BoardLayout layout = detail::LayoutOf(board, baseAddress, patterns);
     const Text text = board.charset == PageCharsetRule::AlwaysUtf8 ? Utf8ToAnsi(page) : TextFromBytes(page);
-    return detail::ParseWithLayout(layout, text, keywords, posts, matches);
+    return detail::ParseWithLayout(layout, text, keywords, posts, matches, {}, links);
 }
 
 int ParseBoardPage(Site site, const std::string& baseAddress, const KeywordList& keywords,

@@ -18,10 +18,11 @@ namespace lumora {
 /// or UTF-8 converted to GBK (malformed bytes become "?") on an always-UTF-8
 /// board. Returns the number of post blocks found, kept or not. Any thread;
 /// keywords are read per post. matches, when given, counts what each field
-/// pattern found.
+/// pattern found; links, when given, gets every block's link (kept or not,
+/// at most kMaxLinksPerPage).
 int ParseBoardPage(const BoardSite& board, const std::string& baseAddress, const KeywordList& keywords,
                    std::vector<PostRecord>& posts, const Bytes& page, const SitePatterns& patterns = BuiltInPatterns(),
-                   FieldMatches* matches = nullptr);
+                   FieldMatches* matches = nullptr, std::vector<Text>* links = nullptr);
 
 /// As above for site's board; a site without one appends nothing and returns 0.
 int ParseBoardPage(Site site, const std::string& baseAddress, const KeywordList& keywords,

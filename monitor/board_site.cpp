@@ -106,7 +106,7 @@ Bytes BoardPageBytes(const BoardSite& board, std::string_view contentType, Bytes
 }
 
 PostIdentity IdentityOf(const BoardSite& board, const Text& link) {
-    std::optional<long long> number;
+    std::optional<std::int64_t> number;
     switch (board.identity) {
     case IdentityRule::ThreadNumber:
         number = NumberAfter(link, "thread-");

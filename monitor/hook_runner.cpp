@@ -261,6 +261,8 @@ void HookRunner::RunOne(const HookJob& job, std::stop_token stop) {
         lost("push failed: ended at its time limit of " + LimitWords(m_options.limit));
     else if (std::string words = ExitWords(status); !words.empty())
         lost(words);
+    else if (m_options.onPushed)
+        m_options.onPushed(job);
 }
 
 }  // namespace lumora

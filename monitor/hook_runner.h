@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@ struct HookJob {
     std::string tag;   ///< who it is for, e.g. "slot 3"
     std::string link;  ///< the post's link (UTF-8)
     std::map<std::string, std::string> environment;
+    std::int64_t pushId = 0;  ///< the store's queued push it delivers, 0 for none
 };
 
 /// The push of a new post: LUMORA_SLOT, LUMORA_TITLE, LUMORA_LINK,
@@ -51,6 +53,8 @@ public:
         /// status 7", "not pushed: the program stopped"). Any thread; the place
         /// for a caller that keeps such posts to push them again later.
         std::function<void(const HookJob&, const std::string& what)> onLost;
+        /// A push whose command ended with status 0. On a runner thread.
+        std::function<void(const HookJob&)> onPushed;
         /// Nothing waits and nothing runs any more. On a runner thread.
         std::function<void()> onIdle;
     };

@@ -142,9 +142,10 @@ void Monitors::RunMonitor(int number, std::stop_token stop) {
 
     int backoffLevel = 0;
     for (int cycle = 1; !stop.stop_requested(); ++cycle) {
+        const Text address = ReadText(slot.addressBox);
         const BoardCycleResult result = RunBoardCycle({.board = board,
                                                        .base = base,
-                                                       .startAddress = ReadText(slot.addressBox),
+                                                       .startAddress = address,
                                                        .keywords = m_keywords,
                                                        .exclude = m_settings.exclude,
                                                        .patterns = m_settings.patterns,
@@ -164,7 +165,14 @@ void Monitors::RunMonitor(int number, std::stop_token stop) {
         report.lastFailure = result.lastFailure;
         report.failures = result.failures;
         report.refusedStatus = result.refusedStatus;
-        report.newPosts = NotePosts(slot, posts, shown, readAnything);
+        StoreVerdict verdict;
+        if (m_options.store) verdict = RecordCycle(number, address, board, result);
+        // A cycle the store could not record falls back to this run's own rule.
+        const bool judged = m_options.store && !verdict.error;
+        for (std::size_t i : NotePosts(slot, posts, shown, readAnything, judged ? &verdict.isNew : nullptr)) {
+            report.newPosts.push_back(posts[i]);
+            report.pushIds.push_back(judged ? verdict.pushIds[i] : 0);
+        }
 
         const int marked = WriteRows(slot, posts, shown, readAnything, stop);
         if (marked < 0) return;
@@ -194,6 +202,7 @@ void Monitors::RunMonitor(int number, std::stop_token stop) {
             health.markupChanged = report.pagesWithoutBlocks > 0;
             health.backingOff = report.refusedStatus != 0;
             health.nextPause = next.pause;
+            health.stateError = verdict.error.value_or("");
             report.health = health;
         }
         if (m_options.onCycle) m_options.onCycle(report);
@@ -203,15 +212,57 @@ void Monitors::RunMonitor(int number, std::stop_token stop) {
     }
 }
 
-std::vector<PostRecord> Monitors::NotePosts(Slot& slot, const std::vector<PostRecord>& posts, int shown,
-                                            bool readAnything) {
-    // The first cycle that reads anything only learns what is there.
-    std::vector<PostRecord> fresh;
+Monitors::StoreVerdict Monitors::RecordCycle(int number, const Text& address, const BoardSite& board,
+                                             const BoardCycleResult& result) const {
+    const std::vector<PostRecord>& posts = result.posts;
+    StoreVerdict verdict;
+    verdict.isNew.assign(posts.size(), false);
+    verdict.pushIds.assign(posts.size(), 0);
+    if (result.parsed.empty() && posts.empty()) return verdict;  // nothing read: nothing to learn
+    // One kept entry per identity, so a post shown twice in one cycle (bumped
+    // while the cycle paged) is one history row and at most one push.
+    std::vector<KeptPost> kept;
+    std::vector<std::size_t> keptFrom;
+    std::unordered_set<Text> keys;
+    for (std::size_t i = 0; i < posts.size(); ++i) {
+        const PostRecord& post = posts[i];
+        Text key = IdentityOf(board, post.link).key;
+        if (!keys.insert(key).second) continue;
+        kept.push_back({std::move(key), post.category, post.title, post.author, post.link});
+        keptFrom.push_back(i);
+    }
+    const CycleOutcome outcome = m_options.store->RecordBoardCycle(
+        {.board = {board.site, address, number}, .parsed = result.parsed, .kept = kept,
+         .queuePushes = m_options.queuePushes},
+        std::chrono::system_clock::now());
+    if (outcome.error) {
+        verdict.error = outcome.error;
+        return verdict;
+    }
+    std::unordered_set<Text> newKeys;
+    for (std::size_t i = 0; i < result.parsed.size() && i < outcome.isNew.size(); ++i)
+        if (outcome.isNew[i]) newKeys.insert(result.parsed[i].identity.key);
+    for (std::size_t j = 0; j < kept.size(); ++j) {
+        if (!newKeys.count(kept[j].identityKey)) continue;
+        verdict.isNew[keptFrom[j]] = true;
+        if (j < outcome.pushIds.size()) verdict.pushIds[keptFrom[j]] = outcome.pushIds[j];
+    }
+    return verdict;
+}
+
+std::vector<std::size_t> Monitors::NotePosts(Slot& slot, const std::vector<PostRecord>& posts, int shown,
+                                             bool readAnything, const std::vector<bool>* isNew) {
+    // Without a verdict, the first cycle that reads anything only learns what is there.
+    std::vector<std::size_t> fresh;
     std::lock_guard state(slot.stateMutex);
-    for (int i = 0; i < shown; ++i) {
-        const PostRecord& post = posts[static_cast<std::size_t>(i)];
-        if (slot.seen.Insert(post.link) && slot.baselineDone) {
-            fresh.push_back(post);
+    const std::size_t count = isNew ? posts.size() : static_cast<std::size_t>(shown);
+    for (std::size_t i = 0; i < count; ++i) {
+        const PostRecord& post = posts[i];
+        // The shown links are learnt either way, so that a cycle the store
+        // cannot record has this run's memory to fall back on.
+        const bool unseen = (i < static_cast<std::size_t>(shown) || (*isNew)[i]) && slot.seen.Insert(post.link);
+        if (isNew ? (*isNew)[i] : unseen && slot.baselineDone) {
+            fresh.push_back(i);
             slot.unacknowledged.insert(post.link);
         }
     }

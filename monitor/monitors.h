@@ -4,10 +4,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "monitor/slot_controls.h"
 #include "monitor/slot_health.h"
 #include "monitor/slot_table.h"
+#include "state/state_store.h"
 
 namespace lumora {
 
@@ -40,9 +43,13 @@ struct CycleReport {
     std::string lastFailure;        // plain words of the last failed read, empty if none
     std::vector<std::string> failures;  // "ADDRESS: words" for every failed read, in order
     int refusedStatus = 0;          // 403, 429 or 503 that ended the paging, 0 if none
-    /// Posts shown for the first time in this run; always empty in the slot's
-    /// first cycle that read a page (the baseline).
+    /// The kept posts that are new, also those beyond row 49. With a store:
+    /// never seen on the board before (its first recorded cycle is silent);
+    /// without one: not shown before in this run (the slot's first cycle that
+    /// read a page is the baseline).
     std::vector<PostRecord> newPosts;
+    /// Parallel to newPosts: the push the store queued for the post, 0 for none.
+    std::vector<std::int64_t> pushIds;
     SlotHealth health;              // the slot's health after this cycle
     std::chrono::system_clock::time_point finished;
 };
@@ -63,6 +70,11 @@ public:
         std::function<void(const CycleReport&)> onCycle;
         /// A worker ends on its own after this many cycles; 0 runs until stopped.
         int maxCycles = 0;
+        /// Where "new" is kept across runs; each worker records its cycles there
+        /// (one transaction per cycle). nullptr keeps nothing: new is new to this run.
+        StateStore* store = nullptr;
+        /// With a store: every new kept post's push is queued there with its cycle.
+        bool queuePushes = false;
     };
 
     /// Works over the slots' controls, which the caller has made and which
@@ -107,9 +119,19 @@ private:
     /// nullptr for a number outside 1 to 9.
     Slot* SlotOf(int number) const;
     void RunMonitor(int number, std::stop_token stop);
-    /// Which of the shown posts are new to this run; remembers them as unacknowledged.
-    static std::vector<PostRecord> NotePosts(Slot& slot, const std::vector<PostRecord>& posts, int shown,
-                                             bool readAnything);
+    /// Records the cycle in the store; per kept post whether it is new and the
+    /// push queued for it. The outcome's error when the store failed.
+    struct StoreVerdict {
+        std::vector<bool> isNew;
+        std::vector<std::int64_t> pushIds;
+        std::optional<std::string> error;
+    };
+    StoreVerdict RecordCycle(int number, const Text& address, const BoardSite& board,
+                             const BoardCycleResult& result) const;
+    /// The indices of the new posts: by the verdict when given, else the shown
+    /// posts not shown before in this run. Remembers them as unacknowledged.
+    static std::vector<std::size_t> NotePosts(Slot& slot, const std::vector<PostRecord>& posts, int shown,
+                                              bool readAnything, const std::vector<bool>* isNew);
     /// Writes the shown posts to rows 1 onwards and empties rows an earlier,
     /// longer cycle left; returns the rows to mark, or -1 when stopped.
     static int WriteRows(Slot& slot, const std::vector<PostRecord>& posts, int shown, bool readAnything,

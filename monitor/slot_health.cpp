@@ -39,6 +39,7 @@ std::string HealthText(const SlotHealth& health) {
     if (health.backingOff)
         text += "\n网站拒绝访问，放慢监控：" +
                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(health.nextPause).count()) + " 秒后重试";
+    if (!health.stateError.empty()) text += "\n新帖按本次运行判断，状态文件出错：" + health.stateError;
     return text;
 }
 

@@ -127,17 +127,21 @@ CycleOutcome StateStore::RecordBoardCycle(const BoardCycle& cycle, SystemTime ti
                 .Run();
         }
         if (cycle.queuePushes) {
-            for (const KeptPost& kept : cycle.kept) {
+            outcome.pushIds.assign(cycle.kept.size(), 0);
+            for (std::size_t i = 0; i < cycle.kept.size(); ++i) {
+                const KeptPost& kept = cycle.kept[i];
                 if (std::find(newKeys.begin(), newKeys.end(), kept.identityKey) == newKeys.end()) continue;
-                m_statements->pushInsert.Bind(1, SiteName(cycle.board.site))
+                auto& insert = m_statements->pushInsert;
+                insert.Bind(1, SiteName(cycle.board.site))
                     .Bind(2, StoredText(cycle.board.address))
                     .Bind(3, std::int64_t{cycle.board.slot})
                     .Bind(4, StoredText(kept.category))
                     .Bind(5, StoredText(kept.title))
                     .Bind(6, StoredText(kept.author))
                     .Bind(7, StoredText(kept.link))
-                    .Bind(8, now)
-                    .Run();
+                    .Bind(8, now);
+                if (insert.Step()) outcome.pushIds[i] = insert.Int(0);
+                insert.Reset();
             }
         }
 
@@ -154,6 +158,7 @@ CycleOutcome StateStore::RecordBoardCycle(const BoardCycle& cycle, SystemTime ti
         transaction.Commit();
     } catch (const detail::SqliteError& failure) {
         outcome.isNew.assign(cycle.parsed.size(), false);
+        outcome.pushIds.clear();
         outcome.firstCycle = false;
         outcome.error = std::string("state file: ") + failure.what();
     }
