@@ -25,6 +25,7 @@
 #include "monitor/slot_controls.h"
 #include "monitor/slot_health.h"
 #include "monitor/slot_table.h"
+#include "state/state_store.h"
 
 namespace lumora {
 
@@ -63,6 +64,8 @@ public:
         std::function<void(const CycleReport&)> onCycle;
         /// A worker ends on its own after this many cycles; 0 runs until stopped.
         int maxCycles = 0;
+        /// Where cycles are recorded; nullptr keeps nothing.
+        StateStore* store = nullptr;
     };
 
     /// Works over the slots' controls, which the caller has made and which
