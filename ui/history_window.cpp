@@ -59,7 +59,7 @@ HistoryWindow::HistoryWindow(std::optional<std::filesystem::path> file, Desktop&
     header->resizeSection(kTime, 120);
     header->resizeSection(kBoard, 80);
     header->resizeSection(kCategory, 80);
-    header->resizeSection(kTitle, 360);
+    header->resizeSection(kTitle, 330);
     header->setStretchLastSection(true);
 
     auto* layout = new QVBoxLayout(this);
