@@ -25,9 +25,10 @@
 #include "monitor/slot_controls.h"
 #include "monitor/slot_health.h"
 #include "monitor/slot_table.h"
-#include "state/state_store.h"
 
 namespace lumora {
+
+class StateStore;
 
 /// What one finished cycle of a slot did; handed to observers on the worker's thread.
 struct CycleReport {
