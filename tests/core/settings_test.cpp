@@ -87,7 +87,7 @@ TEST(Settings, ErrorsNameFileLineAndKey) {
         {"wrong type", "[sms]\nuid = 5\n", ":2: key sms.uid: must be a string"},
         {"state not a string", "[app]\nstate = false\n", ":2: key app.state: must be a string"},
         {"notify not bool", "[app]\nnotify = \"no\"\n", ":2: key app.notify: must be true or false"},
-        {"resume not bool", "[app]\nresume = 1\n", ":2: key app.resume: must be true or false"},
+        {"resume not bool", "[app]\nresume = \"no\"\n", ":2: key app.resume: must be true or false"},
         {"exec not a string", "[notify]\nexec = []\n", ":2: key notify.exec: must be a string"},
         {"unknown notify key", "[notify]\nsound = \"\"\n", ":2: key notify.sound: unknown key"},
         {"exclude not a list", "[filter]\nexclude = \"x\"\n", ":2: key filter.exclude: must be an array"},
