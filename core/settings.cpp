@@ -221,6 +221,12 @@ void ApplySection(const std::filesystem::path& file, Settings& settings, std::st
             auto value = node.value<bool>();
             if (!value) throw SettingsError(file, node.source(), fullKey, "must be true or false");
             settings.notify = *value;
+        } else if (section == "app" && key == "resume") {
+            auto value = node.value<bool>();
+            if (!value) throw SettingsError(file, node.source(), fullKey, "must be true or false");
+            settings.resume = *value;
+        } else if (section == "notify" && key == "exec") {
+            settings.notifyExec = StringValue(file, node, fullKey);
         } else if (section == "app" && key == "proxy") {
             std::string proxy = StringValue(file, node, fullKey);
             if (!proxy.empty() && proxy != "env") {
@@ -295,7 +301,7 @@ SettingsLoad LoadSettingsFile(const std::filesystem::path& file) {
             std::string section(rawKey.str());
             const toml::table* table = node.as_table();
             if (section != "sites" && section != "sms" && section != "app" && section != "filter" &&
-                section != "patterns" && section != "cookies")
+                section != "patterns" && section != "cookies" && section != "notify")
                 throw SettingsError(file, rawKey.source(), section, "unknown section");
             if (!table) throw SettingsError(file, node.source(), section, "must be a table");
             ApplySection(file, settings, section, *table, pending);

@@ -44,6 +44,10 @@ struct Settings {
     /// `[app] state`: the state file; absent: the XDG default; "" keeps nothing.
     std::optional<std::string> stateFile;
     bool notify = true;
+    /// `[app] resume`: the window restarts the monitors that were running when it was left.
+    bool resume = true;
+    /// `[notify] exec`: a push command run per new post in the window, as lumora-cli's --exec; empty: none.
+    std::string notifyExec;
     std::vector<std::string> exclude;  // GBK; a kept post whose title holds one is dropped
     std::vector<std::string> keywords;  // GBK; lumora-cli watch's keywords when its command line gives none
     /// Every read's proxy: empty goes direct, "env" takes the environment's

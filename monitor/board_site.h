@@ -68,8 +68,9 @@ Text NextBoardPage(const BoardSite& board, std::string_view base, const Text& ad
 /// unchanged. Always-UTF-8 boards are converted by their parser.
 Bytes BoardPageBytes(const BoardSite& board, std::string_view contentType, Bytes body);
 
-/// The identity of the post at link on board: the thread or post number when
-/// the link carries one (key is then that number in decimal), else the link itself.
+/// The identity of the post at link on board (PostIdentity is the store's):
+/// the thread or post number when the link carries one (key is then that
+/// number in decimal), else the link itself.
 PostIdentity IdentityOf(const BoardSite& board, const Text& link);
 
 /// The next list page of a forum board address ("...-N.html" → "...-(N+1).html");

@@ -31,6 +31,8 @@
 
 namespace lumora {
 
+class StateStore;
+
 /// What one finished cycle of a slot did; handed to observers on the worker's thread.
 struct CycleReport {
     int slot = 0;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
+
+#include "core/text_ops.h"
 
 namespace lumora {
 
@@ -25,11 +28,27 @@ KeywordStore::KeywordStore(KeywordList& inForce, std::filesystem::path file)
 
 void KeywordStore::ReadFileIfPending() {
     if (!m_filePending) return;
-    m_available = ReadKeywordFile(m_file);
     m_filePending = false;
+    Text file = ReadKeywordFile(m_file);
+    const Text inForce = KeywordText();
+    if (m_available.empty() && inForce.empty()) {
+        m_available = std::move(file);
+        return;
+    }
+    std::set<Text> listed;
+    for (Text& word : Split(m_available, "\r\n")) listed.insert(std::move(word));
+    for (Text& word : Split(inForce, "\r\n")) listed.insert(std::move(word));
+    for (Text& word : Split(file, "\r\n"))
+        if (listed.insert(word).second) m_available += word + "\r\n";
 }
 
 void KeywordStore::Accept(Text available, Text keywordText) {
+    m_available = std::move(available);
+    m_inForce.Set(std::move(keywordText));
+    if (m_onAccept) m_onAccept();
+}
+
+void KeywordStore::Restore(Text available, Text keywordText) {
     m_available = std::move(available);
     m_inForce.Set(std::move(keywordText));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 #include "core/text.h"
 #include "monitor/keyword_list.h"
@@ -27,18 +28,25 @@ public:
     void SetFilePending(bool pending) { m_filePending = pending; }
     bool FilePending() const { return m_filePending; }
     /// Reads the keyword file into the offered keywords if it is still pending.
+    /// After a restore, the file's words join the offered ones, except those
+    /// already offered or in force.
     void ReadFileIfPending();
 
     const Text& AvailableKeywords() const { return m_available; }
     Text KeywordText() const { return m_inForce.KeywordText(); }
     /// "确定": both texts replaced whole.
     void Accept(Text available, Text keywordText);
+    /// The texts kept from an earlier run; nothing is told.
+    void Restore(Text available, Text keywordText);
+    /// Called after every "确定".
+    void SetOnAccept(std::function<void()> onAccept) { m_onAccept = std::move(onAccept); }
 
 private:
     KeywordList& m_inForce;
     std::filesystem::path m_file;
     Text m_available;
     bool m_filePending = false;
+    std::function<void()> m_onAccept;
 };
 
 }  // namespace lumora

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "monitor/http_page_reader.h"
+#include "state/state_location.h"
+#include "state/state_store.h"
 #include "ui/app_icon.h"
 #include "ui/desktop.h"
 #include "ui/main_window.h"
@@ -35,6 +37,11 @@ int main(int argc, char** argv) {
         lumora::SettingsErrorBox(message)->exec();
     });
 
+    // A store that cannot be opened is said once in the window, which then keeps nothing.
+    const std::optional<std::filesystem::path> stateFile = lumora::StateFile(std::nullopt, settings.stateFile);
+    lumora::StateOpen state;
+    if (stateFile) state = lumora::OpenStateStore(*stateFile);
+
     // Outlives the window, which drops rows delivered after it is gone.
     lumora::SourceScrapeRunner scrapes;
     lumora::SystemDesktop desktop;
@@ -45,6 +52,9 @@ int main(int argc, char** argv) {
     // Board reads send the sites' cookies; the sources take theirs from the settings.
     options.reader = lumora::HttpPageReader({}, lumora::SiteCookies(settings));
     options.scrapes = &scrapes;
+    options.store = state.store.get();
+    options.stateFile = stateFile;
+    options.stateMessage = state.message;
     lumora::MainWindow window(std::move(settings), desktop, tray, std::move(options));
     QObject::connect(&window, &lumora::MainWindow::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

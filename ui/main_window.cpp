@@ -18,6 +18,7 @@
 
 #include "controls/toolkit.h"
 #include "core/charset.h"
+#include "monitor/hook_runner.h"
 #include "monitor/slot_controls.h"
 #include "monitor/slot_table.h"
 #include "scrape/source_descriptor.h"
@@ -26,6 +27,7 @@
 #include "ui/bound_widgets.h"
 #include "ui/desktop.h"
 #include "ui/grid_view.h"
+#include "ui/history_window.h"
 #include "ui/keyword_window.h"
 #include "ui/list_actions.h"
 #include "ui/list_view_widget.h"
@@ -35,6 +37,7 @@
 #include "ui/tab_control.h"
 #include "ui/tray.h"
 #include "ui/window_layout.h"
+#include "ui/window_memory.h"
 
 namespace lumora {
 namespace {
@@ -125,6 +128,7 @@ MainWindow::MainWindow(Settings settings, Desktop& desktop, Tray& tray, Options 
     Monitors::Options monitorOptions;
     monitorOptions.reader = m_options.reader;
     monitorOptions.pause = m_options.pause;
+    monitorOptions.store = m_options.store;
     // On the worker's thread: the report crosses as a value; the task is
     // dropped when the window is gone by then.
     monitorOptions.onCycle = [this, state = m_post](const CycleReport& report) {
@@ -163,6 +167,31 @@ MainWindow::MainWindow(Settings settings, Desktop& desktop, Tray& tray, Options 
     // The creation handler.
     m_keywordStore.SetFilePending(true);
     m_monitors->SetUpMonitorGrids();
+
+    StartPushes();
+    // As the window was left: keywords, intervals, and the monitors that ran.
+    m_memory = std::make_unique<WindowMemory>(m_options.store);
+    const std::vector<int> running = m_memory->Restore(m_keywordStore, *m_monitors);
+    m_memory->Watch(m_keywordStore, *m_monitors);
+    if (m_settings.resume) {
+        for (int slot : running) {
+            SetChecked(m_monitors->StartButtonOf(slot), true);
+            m_monitors->StartMonitor(slot);
+        }
+    }
+    if (!m_options.stateMessage.empty()) ShowStatus(Utf8(m_options.stateMessage));
+}
+
+void MainWindow::StartPushes() {
+    if (m_settings.notifyExec.empty()) return;
+    HookRunner::Options hookOptions;
+    hookOptions.command = m_settings.notifyExec;
+    // What a push prints has no reader here; a push that failed is said where the user looks.
+    hookOptions.onLost = [this, state = m_post](const HookJob& job, const std::string& what) {
+        QString message = Utf8(job.tag + ": " + what + ": " + job.link);
+        state->Post([this, message] { ShowStatus(message); });
+    };
+    m_hooks = std::make_unique<HookRunner>(std::move(hookOptions));
 }
 
 MainWindow::~MainWindow() {
@@ -173,9 +202,12 @@ MainWindow::~MainWindow() {
     }
     m_tray.SetEventHandler({});
     m_tray.Remove();
+    m_memory->Detach();
     m_monitors->StopAll();
+    if (m_hooks) m_hooks->Stop();
     // The widgets draw models of m_form: they go before it.
     delete m_keywordWindow;
+    delete m_historyWindow;
     disconnect(m_tabs, nullptr, this, nullptr);
     m_tabs = nullptr;
     delete takeCentralWidget();
@@ -191,6 +223,9 @@ void MainWindow::BuildMenus() {
     connect(update, &QAction::triggered, this, [this] {
         if (auto address = WebAddress(Utf8(m_settings.updateUrl))) m_desktop.OpenUrl(*address);
     });
+    QAction* history = tools->addAction(QStringLiteral("历史记录"));
+    history->setObjectName(QStringLiteral("历史记录"));
+    connect(history, &QAction::triggered, this, &MainWindow::OpenHistoryWindow);
 
     QMenu* setup = menuBar()->addMenu(QStringLiteral("设置"));
     setup->setObjectName(QStringLiteral("设置"));
@@ -476,6 +511,8 @@ void MainWindow::OnCycleFinished(const CycleReport& report) {
     for (const PostRecord& post : report.newPosts) links.push_back(post.link);
     m_marks->Add(report.slot, std::move(links));
     UpdateStatus();
+    if (m_hooks)
+        for (const PostRecord& post : report.newPosts) m_hooks->Push(PostHookJob(report.slot, post));
     if (m_settings.notify) AlertNewPosts(report.slot, report.newPosts);
 }
 
@@ -505,11 +542,12 @@ void MainWindow::UpdateStatus() {
 }
 
 void MainWindow::AlertNewPosts(int slot, const std::vector<PostRecord>& posts) {
-    constexpr std::size_t kTitlesShown = 3;
+    // One message per cycle, however many posts it brought.
+    constexpr std::size_t kTitlesShown = 30;
     const QString title = Utf8(std::to_string(posts.size()) + " 条新线报");
     QStringList lines;
     for (std::size_t i = 0; i < posts.size() && i < kTitlesShown; ++i) lines << OneLine(ToQt(posts[i].title)).trimmed();
-    if (posts.size() > kTitlesShown) lines << QStringLiteral("…");
+    if (posts.size() > kTitlesShown) lines << QStringLiteral("…及另外 %1 条").arg(posts.size() - kTitlesShown);
     m_alertSlot = slot;
     // No icon to speak from while the window is up: the taskbar entry asks
     // for attention instead (nothing happens when the window is in front).
@@ -570,12 +608,32 @@ void MainWindow::OpenKeywordWindow() {
     m_keywordWindow->show();
 }
 
+HistoryWindow* MainWindow::historyWindow() const { return qobject_cast<HistoryWindow*>(m_historyWindow.data()); }
+
+void MainWindow::OpenHistoryWindow() {
+    if (HistoryWindow* open = historyWindow()) {
+        if (open->isMinimized()) open->showNormal();
+        open->Refresh();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* window = new HistoryWindow(m_options.stateFile, m_desktop, Utf8(m_settings.browser), this);
+    m_historyWindow = window;
+    CentreOnScreen(*window);
+    window->show();
+}
+
+void MainWindow::ShowStatus(const QString& message) { statusBar()->showMessage(message); }
+
 void MainWindow::Quit() {
     if (m_quitting) return;
     m_quitting = true;
+    m_memory->Detach();
     m_monitors->StopAll();
     m_tray.Remove();
     if (m_keywordWindow) m_keywordWindow->close();
+    if (m_historyWindow) m_historyWindow->close();
     hide();
     emit quitRequested();
 }

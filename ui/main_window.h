@@ -26,7 +26,11 @@ class QMenu;
 namespace lumora {
 
 class Desktop;
+class HistoryWindow;
+class HookRunner;
 class NewPostMarks;
+class StateStore;
+class WindowMemory;
 class ScrapeRunner;
 class TabControl;
 class Tray;
@@ -50,6 +54,13 @@ public:
         /// How long a monitor's page must stay in front of the user before
         /// its new-post marks go.
         std::chrono::milliseconds markSeenAfter = std::chrono::minutes(1);
+        /// Keeps the window's choices and the monitors' cycles; nullptr keeps
+        /// nothing. Outlives the window.
+        StateStore* store = nullptr;
+        /// The store's file, which the history window reads; nullopt: none.
+        std::optional<std::filesystem::path> stateFile;
+        /// Why the store could not be opened (UTF-8), shown once; empty: nothing to say.
+        std::string stateMessage;
     };
 
     MainWindow(Settings settings, Desktop& desktop, Tray& tray, Options options);
@@ -70,6 +81,8 @@ public:
     QString StatusTip() const;
     /// Whether the source on this page (its caption, UTF-8) is reading now.
     bool SourceBusy(std::string_view page) const { return m_busySources.count(page) > 0; }
+    /// The history window while it is open.
+    HistoryWindow* historyWindow() const;
 
     /// A tray event: 1 shows the window and removes the icon, 3 pops up "托盘",
     /// 4 (the new-post message clicked) brings the window up on that slot's page.
@@ -79,6 +92,10 @@ public:
     /// "设置关键字": reads the keyword file once per run, then opens the
     /// keyword window or brings the open one to the front.
     void OpenKeywordWindow();
+    /// "历史记录": opens the history window or brings the open one to the front.
+    void OpenHistoryWindow();
+    /// A message that needs no answer, in the status bar.
+    void ShowStatus(const QString& message);
     /// "退出": stops every monitor, removes the tray icon, ends the program.
     void Quit();
 
@@ -100,6 +117,7 @@ private:
 
     void BuildMenus();
     void BuildKeys();
+    void StartPushes();
     void BuildPages();
     void BuildSourceControls(const SourceDescriptor& source, QWidget* page);
     void WireListActions();
@@ -137,6 +155,9 @@ private:
     std::set<std::string_view, std::less<>> m_busySources;  // pages whose source is reading
     std::map<std::string, QMenu*> m_popupMenus;
     QPointer<KeywordWindow> m_keywordWindow;
+    QPointer<QWidget> m_historyWindow;
+    std::unique_ptr<WindowMemory> m_memory;
+    std::unique_ptr<HookRunner> m_hooks;  // the [notify] exec pushes; none without a command
     bool m_quitting = false;
 };
 

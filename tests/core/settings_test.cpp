@@ -25,6 +25,8 @@ TEST(Settings, DefaultsCoverEverySite) {
     EXPECT_EQ(defaults.smsToken.size(), 32u);
     EXPECT_TRUE(defaults.browser.empty());
     EXPECT_TRUE(defaults.notify);
+    EXPECT_TRUE(defaults.resume);
+    EXPECT_TRUE(defaults.notifyExec.empty());
     EXPECT_FALSE(defaults.stateFile);
 }
 
@@ -42,6 +44,9 @@ browser = "firefox"
 notify = false
 proxy = "socks5h://127.0.0.1:1080"
 state = "/tmp/elsewhere.db"
+resume = false
+[notify]
+exec = "notify-send \"$LUMORA_TITLE\""
 [filter]
 exclude = ["求", "有没有", ""]
 keywords = ["红包", ""]
@@ -56,6 +61,8 @@ keywords = ["红包", ""]
     EXPECT_EQ(load.settings.updateUrl, "http://127.0.0.1/update");
     EXPECT_FALSE(load.settings.notify);
     EXPECT_EQ(load.settings.stateFile, "/tmp/elsewhere.db");
+    EXPECT_FALSE(load.settings.resume);
+    EXPECT_EQ(load.settings.notifyExec, "notify-send \"$LUMORA_TITLE\"");
     // GBK 求, 有没有; the empty word is dropped, it would exclude every post.
     EXPECT_EQ(load.settings.exclude, (std::vector<std::string>{"\xC7\xF3", "\xD3\xD0\xC3\xBB\xD3\xD0"}));
     EXPECT_EQ(load.settings.keywords, (std::vector<std::string>{"\xBA\xEC\xB0\xFC"}));  // GBK 红包
@@ -80,6 +87,9 @@ TEST(Settings, ErrorsNameFileLineAndKey) {
         {"wrong type", "[sms]\nuid = 5\n", ":2: key sms.uid: must be a string"},
         {"state not a string", "[app]\nstate = false\n", ":2: key app.state: must be a string"},
         {"notify not bool", "[app]\nnotify = \"no\"\n", ":2: key app.notify: must be true or false"},
+        {"resume not bool", "[app]\nresume = \"no\"\n", ":2: key app.resume: must be true or false"},
+        {"exec not a string", "[notify]\nexec = []\n", ":2: key notify.exec: must be a string"},
+        {"unknown notify key", "[notify]\nsound = \"\"\n", ":2: key notify.sound: unknown key"},
         {"exclude not a list", "[filter]\nexclude = \"x\"\n", ":2: key filter.exclude: must be an array"},
         {"exclude of numbers", "[filter]\nexclude = [1]\n", ":2: key filter.exclude: must be a string"},
         {"port out of range", "[sites]\n\"福利吧\" = \"http://127.0.0.1:99999\"\n",

@@ -53,7 +53,7 @@ TEST_F(MainWindowTest, MenuBarOffersUpdateAndKeywords) {
     const QList<QAction*> menus = window.menuBar()->actions();
     ASSERT_EQ(menus.size(), 2);
     EXPECT_EQ(menus[0]->text(), U("工具"));
-    EXPECT_EQ(ActionTexts(menus[0]->menu()), QStringList{U("软件更新")});
+    EXPECT_EQ(ActionTexts(menus[0]->menu()), (QStringList{U("软件更新"), U("历史记录")}));
     EXPECT_EQ(menus[1]->text(), U("设置"));
     EXPECT_EQ(ActionTexts(menus[1]->menu()), QStringList{U("设置关键字")});
 }

@@ -145,23 +145,25 @@ TEST_F(NewPostThreadsTest, FirstCycleIsSilentThenANewLinkIsMarkedAndAlertedOnce)
     window().monitors().StopAll();
 }
 
-TEST_F(NewPostThreadsTest, TheMessageCountsTheCyclesNewPostsAndShowsTheFirstTitles) {
+TEST_F(NewPostThreadsTest, TheMessageCountsTheCyclesNewPostsAndShowsAtMostThirtyTitles) {
     Open();
-    board.Set(SitemapPage(server.base(), 5, 10));
+    board.Set(SitemapPage(server.base(), 5, 40));
     ShowPage(kPage);
     Click(window().findChild<QRadioButton*>(U("单选框8")));
     ASSERT_TRUE(board.CycleDone());
-    board.Set(SitemapPage(server.base(), 10, 5));  // posts 5 to 9 are new
+    board.Set(SitemapPage(server.base(), 40, 5));  // posts 5 to 39 are new
     ASSERT_TRUE(board.CycleDone());
 
     ASSERT_EQ(ui->tray.messages.size(), 1u);
-    EXPECT_EQ(ui->tray.messages[0].title, U("5 条新线报"));
+    EXPECT_EQ(ui->tray.messages[0].title, U("35 条新线报"));
     const QStringList lines = ui->tray.messages[0].text.split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 4);
-    for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(lines.size(), 31);
+    for (int i = 0; i < 30; ++i)
         EXPECT_EQ(lines[i], ToQt(ExpectedPost(Site::XianBaoWu, server.base(), 5 + i).title).trimmed()) << i;
-    EXPECT_EQ(lines[3], U("…"));
-    EXPECT_EQ(MarkedRows(), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(lines[30], U("…及另外 5 条"));
+    std::vector<int> marked(35);
+    for (int i = 0; i < 35; ++i) marked[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(MarkedRows(), marked);
     window().monitors().StopAll();
 }
 

@@ -145,6 +145,10 @@ struct WindowConfig {
     /// its own, which ThreadSanitizer cannot see into; tests run under it
     /// that are not about drawing leave painting out.
     bool paints = true;
+    /// The state store, its file and the message of a store that would not open.
+    StateStore* store = nullptr;
+    std::optional<std::filesystem::path> stateFile;
+    std::string stateMessage;
 };
 
 /// A main window over a recording desktop and tray, popups recorded instead of shown.
@@ -159,6 +163,9 @@ struct WindowUnderTest {
         options.markSeenAfter = config.markSeenAfter;
         options.scrapes = config.scrapes;
         options.popup = [this](QMenu& menu) { popups.push_back(menu.objectName()); };
+        options.store = config.store;
+        options.stateFile = std::move(config.stateFile);
+        options.stateMessage = std::move(config.stateMessage);
         window = std::make_unique<MainWindow>(std::move(config.settings), desktop, tray, std::move(options));
         if (!config.paints) {
             window->setAttribute(Qt::WA_DontShowOnScreen);
