@@ -22,7 +22,7 @@ std::string Repeated(std::string_view unit, std::size_t count) {
 detail::BoardLayout Layout(const char* blockPattern) {
     SitePatterns patterns;
     if (blockPattern) patterns.Override("福利吧", "block", blockPattern);
-    return detail::LayoutOf(Site::FuLiBa, "http://www.example.com", patterns);
+    return detail::LayoutOf(*FindBoardSite(Site::FuLiBa), "http://www.example.com", patterns);
 }
 
 // The built-in block pattern goes to RE2; the one with \s (read differently
