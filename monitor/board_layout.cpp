@@ -60,6 +60,13 @@ BoardLayout LayoutOf(const BoardSite& board, std::string_view baseAddress, const
 
 int ParseWithLayout(const BoardLayout& layout, std::string_view page, const KeywordList& keywords,
                     std::vector<PostRecord>& posts, FieldMatches* matches, std::stop_token stop) {
+    return ParseWithLayout(
+        layout, page, keywords, [&posts](PostRecord&& post) { posts.push_back(std::move(post)); }, matches,
+        std::move(stop));
+}
+
+int ParseWithLayout(const BoardLayout& layout, std::string_view page, const KeywordList& keywords,
+                    const PostSink& sink, FieldMatches* matches, std::stop_token stop) {
     const std::vector<PatternMatch> blocks = layout.block.FindAll(page, stop);
     if (matches) matches->blocks += static_cast<int>(blocks.size());
     for (const PatternMatch& match : blocks) {
@@ -85,7 +92,7 @@ int ParseWithLayout(const BoardLayout& layout, std::string_view page, const Keyw
         post.link = layout.linkPrefix +
                     DecodeCharacterReferences(ReplaceAllMatches(
                         ReplaceAllMatches(FieldMatch(layout.link, block), HrefPattern(), ""), QuotePattern(), ""));
-        posts.push_back(std::move(post));
+        sink(std::move(post));
     }
     return static_cast<int>(blocks.size());
 }

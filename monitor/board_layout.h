@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -52,6 +53,14 @@ BoardLayout LayoutOf(const BoardSite& board, std::string_view baseAddress, const
 /// posts found before it are kept.
 int ParseWithLayout(const BoardLayout& layout, std::string_view page, const KeywordList& keywords,
                     std::vector<PostRecord>& posts, FieldMatches* matches = nullptr, std::stop_token stop = {});
+
+/// Takes each kept post in page order; a cycle that shows only a few posts
+/// counts the rest here without storing them.
+using PostSink = std::function<void(PostRecord&& post)>;
+
+/// As above, handing every kept post to sink instead of a list.
+int ParseWithLayout(const BoardLayout& layout, std::string_view page, const KeywordList& keywords,
+                    const PostSink& sink, FieldMatches* matches = nullptr, std::stop_token stop = {});
 
 }  // namespace detail
 }  // namespace lumora

@@ -12,6 +12,14 @@ int ParseBoardPage(const BoardSite& board, const std::string& baseAddress, const
     return detail::ParseWithLayout(layout, text, keywords, posts, matches);
 }
 
+int ParseBoardPage(const BoardSite& board, const std::string& baseAddress, const KeywordList& keywords,
+                   const detail::PostSink& sink, const Bytes& page, const SitePatterns& patterns,
+                   std::stop_token stop) {
+    const detail::BoardLayout layout = detail::LayoutOf(board, baseAddress, patterns);
+    const Text text = board.charset == PageCharsetRule::AlwaysUtf8 ? Utf8ToAnsi(page) : TextFromBytes(page);
+    return detail::ParseWithLayout(layout, text, keywords, sink, nullptr, std::move(stop));
+}
+
 int ParseBoardPage(Site site, const std::string& baseAddress, const KeywordList& keywords,
                    std::vector<PostRecord>& posts, const Bytes& page, const SitePatterns& patterns,
                    FieldMatches* matches) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ namespace lumora {
 int ParseBoardPage(const BoardSite& board, const std::string& baseAddress, const KeywordList& keywords,
                    std::vector<PostRecord>& posts, const Bytes& page, const SitePatterns& patterns = BuiltInPatterns(),
                    FieldMatches* matches = nullptr);
+
+/// As above, handing every kept post to sink; a stop ends the parse within
+/// one block's work, keeping what came before it.
+int ParseBoardPage(const BoardSite& board, const std::string& baseAddress, const KeywordList& keywords,
+                   const detail::PostSink& sink, const Bytes& page, const SitePatterns& patterns,
+                   std::stop_token stop);
 
 /// As above for site's board; a site without one appends nothing and returns 0.
 int ParseBoardPage(Site site, const std::string& baseAddress, const KeywordList& keywords,

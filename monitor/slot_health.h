@@ -20,6 +20,7 @@ struct SlotHealth {
     bool markupChanged = false;  // a page came back with content but no post block
     bool backingOff = false;     // the site refused us; the pause is lengthened
     std::chrono::milliseconds nextPause{0};
+    std::chrono::milliseconds hostWait{0};  // the last cycle's reads waited this long for their host's gap
 };
 
 /// The health as a few lines of UTF-8 text for a tooltip or a status line.
