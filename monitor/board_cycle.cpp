@@ -47,18 +47,20 @@ bool ReadPage(const BoardCycleInput& input, const Text& address, bool furtherPag
         result.lastFailureKind = read.failureKind;
     }
     if (!counts) result.failures.push_back(address + ": " + result.lastFailure);
-    const Bytes body = BoardPageBytes(input.board, read.contentType, std::move(read.body));
+    Bytes body = BoardPageBytes(input.board, read.contentType, std::move(read.body));
+    const bool hadContent = !body.empty();
     std::vector<PostRecord>& posts = result.posts;
     const auto keep = [&](PostRecord&& post) {
         if (!input.exclude.empty() && Excluded(post.title, input.exclude)) return;
         if (result.postsKept++ < kPostsStored) posts.push_back(std::move(post));
     };
-    const int blocks = ParseBoardPage(input.board, input.base, input.keywords, keep, body, input.patterns, input.stop);
+    const int blocks =
+        ParseBoardPage(input.board, input.base, input.keywords, keep, std::move(body), input.patterns, input.stop);
     if (input.stop.stop_requested()) {
         result.stopped = true;
         return false;
     }
-    if (counts && !body.empty() && blocks == 0) ++result.pagesWithoutBlocks;
+    if (counts && hadContent && blocks == 0) ++result.pagesWithoutBlocks;
     if (IsRefusal(read)) {
         result.refusedStatus = read.status;
         result.retryAfter = read.retryAfter;

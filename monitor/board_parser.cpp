@@ -13,10 +13,17 @@ int ParseBoardPage(const BoardSite& board, const std::string& baseAddress, const
 }
 
 int ParseBoardPage(const BoardSite& board, const std::string& baseAddress, const KeywordList& keywords,
-                   const detail::PostSink& sink, const Bytes& page, const SitePatterns& patterns,
+                   const detail::PostSink& sink, Bytes page, const SitePatterns& patterns,
                    std::stop_token stop) {
     const detail::BoardLayout layout = detail::LayoutOf(board, baseAddress, patterns);
-    const Text text = board.charset == PageCharsetRule::AlwaysUtf8 ? Utf8ToAnsi(page) : TextFromBytes(page);
+    Text text;
+    if (board.charset == PageCharsetRule::AlwaysUtf8) {
+        text = Utf8ToAnsi(page);
+    } else {
+        text = std::move(page.data());  // read up to the first NUL, as TextFromBytes does
+        if (const std::size_t nul = text.find('\0'); nul != Text::npos) text.resize(nul);
+    }
+    page = Bytes();
     return detail::ParseWithLayout(layout, text, keywords, sink, nullptr, std::move(stop));
 }
 

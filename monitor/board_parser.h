@@ -25,9 +25,10 @@ int ParseBoardPage(const BoardSite& board, const std::string& baseAddress, const
                    FieldMatches* matches = nullptr);
 
 /// As above, handing every kept post to sink; a stop ends the parse within
-/// one block's work, keeping what came before it.
+/// one block's work, keeping what came before it. Takes the page over, so a
+/// page near the size cap is held once, not twice.
 int ParseBoardPage(const BoardSite& board, const std::string& baseAddress, const KeywordList& keywords,
-                   const detail::PostSink& sink, const Bytes& page, const SitePatterns& patterns,
+                   const detail::PostSink& sink, Bytes page, const SitePatterns& patterns,
                    std::stop_token stop);
 
 /// As above for site's board; a site without one appends nothing and returns 0.
