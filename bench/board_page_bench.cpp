@@ -1,12 +1,15 @@
 // Board parsing on a realistic stock Discuz! X list page and on hostile pages
 // whose cost used to grow with the square of their size.
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "monitor/board_cycle.h"
 #include "monitor/forum_parser.h"
 #include "tests/support/board_pages.h"
 
@@ -63,5 +66,46 @@ void BM_ParseTinyBlocks(benchmark::State& state) {
     Run(state, Bytes(text), Site::FuLiBa);
 }
 BENCHMARK(BM_ParseTinyBlocks)->Unit(benchmark::kMillisecond);
+
+// A whole cycle over 300,000 tiny blocks, stopped 20 ms into it: the time
+// from the stop to the cycle's return, and the posts it holds meanwhile.
+void BM_CycleStopMidParse(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < 300000; ++i) text += "<tbody id=\"normalthread_1\">x</tbody>";
+    const lumora::PageReader reader = [&text](const std::string&, std::stop_token) {
+        lumora::PageRead page;
+        page.ok = true;
+        page.status = 200;
+        page.body = Bytes(text);
+        return page;
+    };
+    const KeywordList keywords;
+    const std::vector<std::string> exclude;
+    std::size_t stored = 0;
+    for (auto _ : state) {
+        std::stop_source stop;
+        std::chrono::steady_clock::time_point asked;
+        std::jthread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            asked = std::chrono::steady_clock::now();
+            stop.request_stop();
+        });
+        const lumora::BoardCycleResult result =
+            lumora::RunBoardCycle({.board = *lumora::FindBoardSite(Site::FuLiBa),
+                                   .base = kBase,
+                                   .startAddress = kBase + "/forum-1-1.html",
+                                   .keywords = keywords,
+                                   .exclude = exclude,
+                                   .patterns = lumora::BuiltInPatterns(),
+                                   .reader = reader,
+                                   .stop = stop.get_token()});
+        const auto ended = std::chrono::steady_clock::now();
+        stopper.join();
+        stored = result.posts.size();
+        state.SetIterationTime(std::chrono::duration<double>(ended - asked).count());
+    }
+    state.counters["stored_posts"] = static_cast<double>(stored);
+}
+BENCHMARK(BM_CycleStopMidParse)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

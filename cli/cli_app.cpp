@@ -96,6 +96,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return kUsageError;
     }
     SetDefaultProxy(load.settings.proxy);
+    SetHostGap(std::chrono::milliseconds(load.settings.hostGapMs));
     if (*check.command) return RunCheck(load, out);
     if (*watch.command) return RunWatch(watch, load.settings, out, err);
     if (*scrape.command) return RunScrape(scrape, load.settings, out, err);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -115,11 +116,14 @@ bool ConvertSubject(std::string_view gbk, Utf16Subject& out) {
 
 struct WorkBudget {
     int ticksLeft = kWorkTicks;
+    std::stop_token stop;
 };
 
+// Called every tick of matching work (well under a millisecond), so a stop
+// ends a long scan as promptly as the work limit does.
 UBool U_CALLCONV SpendTick(const void* context, int32_t /*steps*/) {
     auto* budget = static_cast<WorkBudget*>(const_cast<void*>(context));
-    return --budget->ticksLeft > 0;
+    return --budget->ticksLeft > 0 && !budget->stop.stop_requested();
 }
 
 Text UpToNul(const Text& text) { return text.substr(0, text.find('\0')); }
@@ -127,7 +131,7 @@ Text UpToNul(const Text& text) { return text.substr(0, text.find('\0')); }
 }  // namespace
 
 bool ScriptRegex::Search(const Text& pattern, const Text& subject, bool caseSensitive, bool multiline, bool global,
-                         bool expandQuotePlaceholder) {
+                         bool expandQuotePlaceholder, std::stop_token stop) {
     auto result = std::make_shared<Result>();
     result->pattern = UpToNul(pattern);
     if (expandQuotePlaceholder) result->pattern = Replace(result->pattern, kQuotePlaceholder, "\"", true);
@@ -147,7 +151,7 @@ bool ScriptRegex::Search(const Text& pattern, const Text& subject, bool caseSens
     result->subject = UpToNul(subject);
     Utf16Subject text;
     if (!ConvertSubject(result->subject, text)) return false;
-    WorkBudget budget;
+    WorkBudget budget{kWorkTicks, std::move(stop)};
     uregex_setText(regex.get(), reinterpret_cast<const UChar*>(text.units.c_str()),
                    static_cast<int32_t>(text.units.size()), &status);
     uregex_setStackLimit(regex.get(), kStackBytes, &status);
@@ -171,9 +175,10 @@ bool ScriptRegex::Search(const Text& pattern, const Text& subject, bool caseSens
         if (!global || U_FAILURE(status)) break;
     }
     if (U_FAILURE(status)) {
-        // Ran away (work or stack limit) or failed: a page cut short is no result.
-        result->spans.clear();
-        result->groupCount = 0;
+        // Ran away (work or stack limit), stopped or failed: the matches found
+        // before it stay readable, so one hostile match costs that match only;
+        // a replacement over a scan cut short would be wrong, so it gives nothing.
+        if (result->spans.empty()) result->groupCount = 0;
         return false;
     }
     result->valid = true;

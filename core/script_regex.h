@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <stop_token>
 
 #include "core/text.h"
 
@@ -16,10 +17,12 @@ public:
     /// Runs pattern over subject (each up to its first NUL) and keeps the
     /// matches in place of the previous ones. True for every valid pattern,
     /// also when nothing matches; false when the pattern is refused or the
-    /// match ran away (stopped by a work limit), with no matches kept then.
-    /// expandQuotePlaceholder turns every "#引号" of the pattern into '"'.
+    /// match ran away (stopped by a work limit of about 200 ms) or stop was
+    /// requested; the matches found before that are kept then, but
+    /// ReplaceMatches gives nothing. expandQuotePlaceholder turns every "#引号"
+    /// of the pattern into '"'. A stop ends the scan within a millisecond or so.
     bool Search(const Text& pattern, const Text& subject, bool caseSensitive = false, bool multiline = true,
-                bool global = true, bool expandQuotePlaceholder = false);
+                bool global = true, bool expandQuotePlaceholder = false, std::stop_token stop = {});
 
     /// Does nothing.
     void Reserved();

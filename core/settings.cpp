@@ -238,6 +238,13 @@ void ApplySection(const std::filesystem::path& file, Settings& settings, std::st
                     throw SettingsError(file, node.source(), fullKey, problem);
             }
             settings.proxy = proxy;
+        } else if (section == "app" && key == "host_gap_ms") {
+            auto value = node.value<std::int64_t>();
+            if (!value || *value < 0 || *value > kHostGapLongestMs)
+                throw SettingsError(file, node.source(), fullKey,
+                                    "must be a whole number of milliseconds from 0 to " +
+                                        std::to_string(kHostGapLongestMs));
+            settings.hostGapMs = static_cast<int>(*value);
         } else if (section == "filter" && key == "keywords") {
             const toml::array* words = node.as_array();
             if (!words) throw SettingsError(file, node.source(), fullKey, "must be an array of strings");

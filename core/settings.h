@@ -33,6 +33,9 @@ inline constexpr int kSiteCount = 12;
 std::string_view SiteName(Site site);
 std::optional<Site> SiteFromName(std::string_view utf8Name);
 
+inline constexpr int kHostGapDefaultMs = 500;
+inline constexpr int kHostGapLongestMs = 60000;
+
 /// Addresses and accounts; built-in defaults overridden by a read-only TOML file.
 /// Site addresses are scheme and host without a trailing "/", plain ASCII.
 struct Settings {
@@ -53,6 +56,8 @@ struct Settings {
     /// Every read's proxy: empty goes direct, "env" takes the environment's
     /// variables, else socks5h://…, http://… and the like.
     std::string proxy;
+    /// Least time between two requests to one host, in ms; 0 spaces nothing.
+    int hostGapMs = kHostGapDefaultMs;
     SitePatterns patterns;             // the built-in parser and source patterns, overridden per site
     /// The Cookie header value per site, empty for none. Never printed or logged.
     std::array<std::string, kSiteCount> cookie;

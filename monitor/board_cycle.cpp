@@ -1,7 +1,5 @@
 #include "monitor/board_cycle.h"
 
-#include <algorithm>
-
 #include "core/text_ops.h"
 #include "monitor/board_parser.h"
 
@@ -22,12 +20,20 @@ bool Excluded(const Text& title, const std::vector<std::string>& words) {
 }
 
 // Reads and parses one page into result; false when the paging must end
-// because the server is refusing us or the cycle was stopped.
-bool ReadPage(const BoardCycleInput& input, const Text& address, BoardCycleResult& result) {
+// because the server is refusing us, a read timed out (a dripping server would
+// cost the whole timeout again per page), the board has no further page, or
+// the cycle was stopped.
+bool ReadPage(const BoardCycleInput& input, const Text& address, bool furtherPage, BoardCycleResult& result) {
     ++result.pagesTried;
     PageRead read = input.reader(address, input.stop);
+    result.hostWait += read.hostWait;
     if (input.stop.stop_requested()) {
         result.stopped = true;
+        return false;
+    }
+    // A page past the last one is the board's end, not a failure.
+    if (furtherPage && read.ok && read.status == 404) {
+        result.endOfBoard = true;
         return false;
     }
     const bool counts = CountsAsRead(read);
@@ -41,24 +47,28 @@ bool ReadPage(const BoardCycleInput& input, const Text& address, BoardCycleResul
         result.lastFailureKind = read.failureKind;
     }
     if (!counts) result.failures.push_back(address + ": " + result.lastFailure);
-    const Bytes body = BoardPageBytes(input.board, read.contentType, std::move(read.body));
+    Bytes body = BoardPageBytes(input.board, read.contentType, std::move(read.body));
+    const bool hadContent = !body.empty();
     std::vector<PostRecord>& posts = result.posts;
-    const std::size_t before = posts.size();
+    const auto keep = [&](PostRecord&& post) {
+        if (!input.exclude.empty() && Excluded(post.title, input.exclude)) return;
+        if (result.postsKept++ < kPostsStored) posts.push_back(std::move(post));
+    };
     std::vector<Text> links;
-    const int blocks =
-        ParseBoardPage(input.board, input.base, input.keywords, posts, body, input.patterns, nullptr, &links);
+    const int blocks = ParseBoardPage(input.board, input.base, input.keywords, keep, std::move(body), input.patterns,
+                                      input.stop, &links);
+    if (input.stop.stop_requested()) {
+        result.stopped = true;
+        return false;
+    }
     for (const Text& link : links) result.parsed.push_back({IdentityOf(input.board, link), result.pagesTried});
-    if (counts && !body.empty() && blocks == 0) ++result.pagesWithoutBlocks;
-    if (!input.exclude.empty())
-        posts.erase(std::remove_if(posts.begin() + static_cast<std::ptrdiff_t>(before), posts.end(),
-                                   [&](const PostRecord& post) { return Excluded(post.title, input.exclude); }),
-                    posts.end());
+    if (counts && hadContent && blocks == 0) ++result.pagesWithoutBlocks;
     if (IsRefusal(read)) {
         result.refusedStatus = read.status;
         result.retryAfter = read.retryAfter;
         return false;
     }
-    return true;
+    return !(!read.ok && read.failureKind == TransferFailure::Timeout);
 }
 
 }  // namespace
@@ -66,12 +76,12 @@ bool ReadPage(const BoardCycleInput& input, const Text& address, BoardCycleResul
 BoardCycleResult RunBoardCycle(const BoardCycleInput& input) {
     BoardCycleResult result;
     Text address = input.startAddress;
-    bool goOn = ReadPage(input, address, result);
-    for (int tries = 0; goOn && static_cast<int>(result.posts.size()) < kPostsWanted && tries < kFurtherPages; ++tries) {
+    bool goOn = ReadPage(input, address, false, result);
+    for (int tries = 0; goOn && result.postsKept < kPostsWanted && tries < kFurtherPages; ++tries) {
         if (input.stop.stop_requested()) break;
         address = NextBoardPage(input.board, input.base, address);
         if (address.empty()) break;
-        goOn = ReadPage(input, address, result);
+        goOn = ReadPage(input, address, true, result);
     }
     if (input.stop.stop_requested()) result.stopped = true;
     return result;

@@ -30,12 +30,15 @@ struct BoardCycleInput {
 
 /// What one cycle read and kept.
 struct BoardCycleResult {
-    std::vector<PostRecord> posts;  // every kept post, in page order
+    std::vector<PostRecord> posts;  // the first kPostsStored kept posts, in page order
+    int postsKept = 0;              // every kept post, also those beyond the stored ones
     /// Every post parsed on every page read, kept or not, by its identity and
     /// page index (at most kMaxLinksPerPage per page); what "new" is judged on.
     std::vector<SeenPost> parsed;
     int pagesTried = 0;
     int pagesRead = 0;              // transfers that completed with a 2xx (or unknown) status
+    bool endOfBoard = false;        // a further page answered 404: the board has no more pages
+    std::chrono::milliseconds hostWait{0};  // spent waiting for the host's gap, all reads together
     int pagesWithoutBlocks = 0;     // read with content, but no post block found
     std::string lastFailure;        // plain words of the last failed read, empty if none
     std::vector<std::string> failures;  // "ADDRESS: words" for every failed read, in order
@@ -50,10 +53,15 @@ struct BoardCycleResult {
 /// pages it tries for them.
 inline constexpr int kPostsWanted = 30;
 inline constexpr int kFurtherPages = 5;
+/// The posts a cycle keeps in memory: what a grid shows (49 rows). The rest
+/// are only counted, so a page of a hundred thousand tiny posts costs no more.
+inline constexpr int kPostsStored = 49;
 
 /// One cycle of one board: reads the start address through the reader, then
 /// further pages by the board's rule until kPostsWanted posts are kept,
-/// kFurtherPages more were tried, a read is refused or stop is requested.
+/// kFurtherPages more were tried, a read is refused or times out, a further
+/// page is missing (404: the board's end) or stop is requested; a stop also
+/// ends a parse under way.
 /// Each page goes through the board's charset rule, parser and the exclude
 /// words. Touches nothing but its inputs; the calling thread does the reads.
 BoardCycleResult RunBoardCycle(const BoardCycleInput& input);

@@ -67,6 +67,13 @@ BoardLayout LayoutOf(const BoardSite& board, std::string_view baseAddress, const
 int ParseWithLayout(const BoardLayout& layout, std::string_view page, const KeywordList& keywords,
                     std::vector<PostRecord>& posts, FieldMatches* matches, std::stop_token stop,
                     std::vector<Text>* links) {
+    return ParseWithLayout(
+        layout, page, keywords, [&posts](PostRecord&& post) { posts.push_back(std::move(post)); }, matches,
+        std::move(stop), links);
+}
+
+int ParseWithLayout(const BoardLayout& layout, std::string_view page, const KeywordList& keywords,
+                    const PostSink& sink, FieldMatches* matches, std::stop_token stop, std::vector<Text>* links) {
     const std::vector<PatternMatch> blocks = layout.block.FindAll(page, stop);
     if (matches) matches->blocks += static_cast<int>(blocks.size());
     std::size_t linked = 0;
@@ -98,7 +105,7 @@ int ParseWithLayout(const BoardLayout& layout, std::string_view page, const Keyw
         post.category = DecodeCharacterReferences(post.category);
         post.author = DecodeCharacterReferences(StrippedField(layout.author, block));
         post.link = link ? std::move(*link) : LinkOf(layout, block);
-        posts.push_back(std::move(post));
+        sink(std::move(post));
     }
     return static_cast<int>(blocks.size());
 }

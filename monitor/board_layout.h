@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -58,6 +59,15 @@ BoardLayout LayoutOf(const BoardSite& board, std::string_view baseAddress, const
 /// block, kept or not, is appended to it, for the first kMaxLinksPerPage blocks.
 int ParseWithLayout(const BoardLayout& layout, std::string_view page, const KeywordList& keywords,
                     std::vector<PostRecord>& posts, FieldMatches* matches = nullptr, std::stop_token stop = {},
+                    std::vector<Text>* links = nullptr);
+
+/// Takes each kept post in page order; a cycle that shows only a few posts
+/// counts the rest here without storing them.
+using PostSink = std::function<void(PostRecord&& post)>;
+
+/// As above, handing every kept post to sink instead of a list.
+int ParseWithLayout(const BoardLayout& layout, std::string_view page, const KeywordList& keywords,
+                    const PostSink& sink, FieldMatches* matches = nullptr, std::stop_token stop = {},
                     std::vector<Text>* links = nullptr);
 
 }  // namespace detail

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ namespace lumora {
 int ParseBoardPage(const BoardSite& board, const std::string& baseAddress, const KeywordList& keywords,
                    std::vector<PostRecord>& posts, const Bytes& page, const SitePatterns& patterns = BuiltInPatterns(),
                    FieldMatches* matches = nullptr, std::vector<Text>* links = nullptr);
+
+/// As above, handing every kept post to sink; a stop ends the parse within
+/// one block's work, keeping what came before it. Takes the page over, so a
+/// page near the size cap is held once, not twice.
+int ParseBoardPage(const BoardSite& board, const std::string& baseAddress, const KeywordList& keywords,
+                   const detail::PostSink& sink, Bytes page, const SitePatterns& patterns,
+                   std::stop_token stop, std::vector<Text>* links = nullptr);
 
 /// As above for site's board; a site without one appends nothing and returns 0.
 int ParseBoardPage(Site site, const std::string& baseAddress, const KeywordList& keywords,

@@ -36,13 +36,17 @@ std::chrono::milliseconds PauseForInterval(const Text& intervalText) {
 }
 
 NextPause BackOff(std::chrono::milliseconds interval, int level, int refusedStatus, std::chrono::seconds retryAfter) {
+    interval = std::max(interval, std::chrono::milliseconds::zero());
     if (refusedStatus == 0) return {interval, 0};
-    ++level;
-    auto base = std::max(interval, kBackoffFloor);
-    auto doubled = base * (1LL << std::min(level, 16));
-    auto pause = std::min<std::chrono::milliseconds>(doubled, kBackoffCeiling);
-    pause = std::max<std::chrono::milliseconds>(pause, std::min<std::chrono::milliseconds>(retryAfter, kRetryAfterCeiling));
-    return {pause, level};
+    level = level < 0 ? 1 : level < INT_MAX ? level + 1 : level;
+    // Both figures are capped before any multiplication, so no header value or
+    // interval can overflow them; a refusal never shortens the interval.
+    const auto base = std::min(std::max(interval, kBackoffFloor), kBackoffCeiling);
+    auto pause = std::min<std::chrono::milliseconds>(base * (1LL << std::min(level, 16)), kBackoffCeiling);
+    const auto retrySeconds = std::clamp<std::chrono::seconds>(
+        retryAfter, std::chrono::seconds::zero(), std::chrono::duration_cast<std::chrono::seconds>(kRetryAfterCeiling));
+    pause = std::max<std::chrono::milliseconds>(pause, retrySeconds);
+    return {std::max(pause, interval), level};
 }
 
 }  // namespace lumora

@@ -28,7 +28,8 @@ struct NextPause {
 /// A refusing server gets fewer requests, not a burst: after a refusal
 /// (refusedStatus not 0) the pause doubles per level from at least 5 s up to
 /// 10 min, and a Retry-After of up to an hour is honoured; a cycle without a
-/// refusal returns to the interval and level 0.
+/// refusal returns to the interval and level 0. The pause lies within
+/// [interval, max(interval, 1 h)] for any Retry-After, however large.
 NextPause BackOff(std::chrono::milliseconds interval, int level, int refusedStatus, std::chrono::seconds retryAfter);
 
 }  // namespace lumora

@@ -1,9 +1,9 @@
 #include "monitor/http_page_reader.h"
 
 #include <cctype>
-#include <charconv>
 
 #include "web/http_read_page.h"
+#include "web/retry_after.h"
 
 namespace lumora {
 
@@ -34,12 +34,8 @@ PageReader HttpPageReader(TransferLimits limits, SiteCookies cookies) {
         read.failureKind = result.failure;
         read.failure = result.message;
         read.contentType = HeaderValue(result.headerLines, "content-type");
-        // Only the delta-seconds form; a date form falls back to plain doubling.
-        std::string retry = HeaderValue(result.headerLines, "retry-after");
-        long long seconds = 0;
-        auto [end, error] = std::from_chars(retry.data(), retry.data() + retry.size(), seconds);
-        if (error == std::errc() && end == retry.data() + retry.size() && seconds > 0)
-            read.retryAfter = std::chrono::seconds(seconds);
+        read.retryAfter = RetryAfterWait(HeaderValue(result.headerLines, "retry-after"), std::chrono::system_clock::now());
+        read.hostWait = result.hostWait;
         read.body = std::move(result.body);
         return read;
     };

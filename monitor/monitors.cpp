@@ -186,7 +186,7 @@ void Monitors::RunMonitor(int number, std::stop_token stop) {
                                        result.refusedStatus, result.retryAfter);
         backoffLevel = next.level;
 
-        report.postsKept = static_cast<int>(posts.size());
+        report.postsKept = result.postsKept;
         report.rows.assign(posts.begin(), posts.begin() + shown);
         report.finished = std::chrono::system_clock::now();
         {
@@ -203,9 +203,15 @@ void Monitors::RunMonitor(int number, std::stop_token stop) {
             health.backingOff = report.refusedStatus != 0;
             health.nextPause = next.pause;
             health.stateError = verdict.error.value_or("");
+            health.hostWait = result.hostWait;
             report.health = health;
         }
-        if (m_options.onCycle) m_options.onCycle(report);
+        // Under the gate: once StopMonitor has returned, no report of the slot follows.
+        {
+            std::lock_guard gate(slot.writeGate);
+            if (stop.stop_requested()) return;
+            if (m_options.onCycle) m_options.onCycle(report);
+        }
         if (m_options.maxCycles > 0 && cycle >= m_options.maxCycles) return;
 
         if (!m_options.pause(next.pause, stop)) return;

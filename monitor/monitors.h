@@ -68,7 +68,9 @@ public:
     struct Options {
         PageReader reader;
         PauseFunction pause = InterruptiblePause;
-        /// Called after every cycle that was not stopped, on the worker's thread.
+        /// Called after every cycle that was not stopped, on the worker's thread,
+        /// never after the slot's StopMonitor has returned; it must not call back
+        /// into the monitors' start, stop or acknowledge functions.
         std::function<void(const CycleReport&)> onCycle;
         /// A worker ends on its own after this many cycles; 0 runs until stopped.
         int maxCycles = 0;

@@ -19,6 +19,7 @@ struct PageRead {
     std::string failure;  // plain words when !ok ("refused", "timed out", ...)
     std::string contentType;            // the final response's Content-Type value
     std::chrono::seconds retryAfter{0};  // a Retry-After in seconds, 0 when none
+    std::chrono::milliseconds hostWait{0};  // waited for the host's gap before the request
 };
 
 /// Reads one page; must return promptly once stop is requested.

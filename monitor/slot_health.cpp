@@ -35,6 +35,8 @@ std::string HealthText(const SlotHealth& health) {
     std::string text = "上次成功读取：" + (health.lastSuccess ? ClockTime(*health.lastSuccess) : std::string("无"));
     text += "\n上一轮：读取 " + std::to_string(health.pagesRead) + " 页，保留 " + std::to_string(health.postsKept) + " 帖";
     if (!health.lastFailure.empty() || health.lastFailureStatus != 0) text += "\n最近错误：" + FailureWords(health);
+    if (health.hostWait >= std::chrono::milliseconds(1))
+        text += "\n等待同一网站的请求间隔：" + std::to_string(health.hostWait.count()) + " 毫秒";
     if (health.markupChanged) text += "\n页面结构可能已改变";
     if (health.backingOff)
         text += "\n网站拒绝访问，放慢监控：" +

@@ -21,6 +21,7 @@ struct SlotHealth {
     bool backingOff = false;     // the site refused us; the pause is lengthened
     std::chrono::milliseconds nextPause{0};
     std::string stateError;      // the state file could not record the last cycle (UTF-8)
+    std::chrono::milliseconds hostWait{0};  // the last cycle's reads waited this long for their host's gap
 };
 
 /// The health as a few lines of UTF-8 text for a tooltip or a status line.

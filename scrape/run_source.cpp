@@ -67,7 +67,7 @@ SourceRows RunSource(const SourceDescriptor& source, const Settings& settings, c
                      std::stop_token stop) {
     const Text page = SourcePageText(source, settings, inputs, stop);
     if (page.empty() || stop.stop_requested()) return {};
-    return SourceRowsOf(source, page, settings.patterns);
+    return SourceRowsOf(source, page, settings.patterns, std::move(stop));
 }
 
 SourceInputs ReadSourceInputs(const SourceDescriptor& source, const Form& form) {

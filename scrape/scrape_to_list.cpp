@@ -5,9 +5,9 @@
 
 namespace lumora {
 
-SourceRows MatchRows(const Text& pageText, const Text& pattern) {
+SourceRows MatchRows(const Text& pageText, const Text& pattern, std::stop_token stop) {
     ScriptRegex regex;
-    regex.Search(pattern, pageText);
+    regex.Search(pattern, pageText, false, true, true, false, std::move(stop));
     const int matches = regex.MatchCount();
     const int groups = regex.SubMatchCount();
     SourceRows rows;

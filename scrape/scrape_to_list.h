@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stop_token>
 #include <vector>
 
 #include "controls/list_view.h"
@@ -14,8 +15,9 @@ using SourceRows = std::vector<std::vector<Text>>;
 /// Runs pattern over pageText (script dialect, case ignored, multiline,
 /// global) and gives one row per match with as many cells as the first match
 /// has groups; a group that took no part gives an empty cell. An invalid
-/// pattern or a runaway match gives no rows. Any thread.
-SourceRows MatchRows(const Text& pageText, const Text& pattern);
+/// pattern gives no rows; a runaway match or a stop ends the rows there,
+/// keeping those found before it. Any thread.
+SourceRows MatchRows(const Text& pageText, const Text& pattern, std::stop_token stop = {});
 
 /// Appends the rows after the list's last row, in order; never clears, sorts
 /// or drops duplicates.

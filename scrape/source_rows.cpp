@@ -28,9 +28,11 @@ const DataReader* DataReaderOf(const SourceDescriptor& source, const SitePattern
 
 }  // namespace
 
-SourceRows SourceRowsOf(const SourceDescriptor& source, const Text& pageText, const SitePatterns& patterns) {
+SourceRows SourceRowsOf(const SourceDescriptor& source, const Text& pageText, const SitePatterns& patterns,
+                        std::stop_token stop) {
     const DataReader* reader = DataReaderOf(source, patterns);
-    SourceRows rows = reader ? reader->rows(pageText) : MatchRows(pageText, SourcePattern(source, patterns));
+    SourceRows rows =
+        reader ? reader->rows(pageText) : MatchRows(pageText, SourcePattern(source, patterns), std::move(stop));
     for (std::vector<Text>& row : rows)
         for (Text& cell : row) cell = DecodeCharacterReferences(cell);
     return rows;

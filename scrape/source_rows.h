@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stop_token>
+
 #include "core/site_patterns.h"
 #include "core/text.h"
 #include "scrape/scrape_to_list.h"
@@ -13,6 +15,6 @@ namespace lumora {
 /// browser would: HTML character references are decoded (&amp; in a link
 /// becomes &). Any thread.
 SourceRows SourceRowsOf(const SourceDescriptor& source, const Text& pageText,
-                        const SitePatterns& patterns = BuiltInPatterns());
+                        const SitePatterns& patterns = BuiltInPatterns(), std::stop_token stop = {});
 
 }  // namespace lumora

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     lumora::MainWindow::Options options;
     // Every read of the window, boards and sources, goes through the configured proxy.
     lumora::SetDefaultProxy(settings.proxy);
+    lumora::SetHostGap(std::chrono::milliseconds(settings.hostGapMs));
     // Board reads send the sites' cookies; the sources take theirs from the settings.
     options.reader = lumora::HttpPageReader({}, lumora::SiteCookies(settings));
     options.scrapes = &scrapes;

@@ -273,6 +273,7 @@ TransferResult CurlTransfer::Run(std::stop_token stop) {
         Fail(result, TransferFailure::Other, "could not set up the transfer");
         return std::move(result);
     }
+    result.hostWait = WaitForHost(s.address, stop);
     if (stop.stop_requested()) {
         Fail(result, TransferFailure::Aborted, "aborted before it started");
         return std::move(result);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "web/host_gate.h"
 
 namespace lumora {
 
@@ -93,6 +94,8 @@ struct TransferResult {
     bool cut = false;
     /// The final response's header lines, without the status line and line ends.
     std::vector<std::string> headerLines;
+    /// Time spent waiting for the host's gap before the request went.
+    std::chrono::milliseconds hostWait{0};
 
     bool ok() const { return failure == TransferFailure::None; }
 };
@@ -102,7 +105,8 @@ namespace detail {
 /// One transfer on one easy handle, owned by the calling thread, with the house
 /// policy set: http and https only, TLS verified, the default proxy unless set
 /// here (the environment is ignored unless the default proxy says "env"), no signals, no cookie engine, HTTP/1.1, no redirects
-/// until asked, the limits above. Run() once; it returns within a poll slice
+/// until asked, the limits above. Run() first waits for the host's gate (see
+/// host_gate.h); call it once; it returns within a poll slice
 /// (a few ms) of the stop token being asked to stop, from any thread.
 class CurlTransfer {
 public:

@@ -45,7 +45,7 @@ using test::CliRun;
 using test::RunArgs;
 
 std::string ConfigFor(const TempDir& dir, const LoopbackServer& server) {
-    std::string toml = "[sites]\n";
+    std::string toml = "[app]\nhost_gap_ms = 0\n[sites]\n";
     for (const char* site : {"赚客吧", "福利吧", "抢抢网", "线报屋", "赚客之家"})
         toml += std::string("\"") + site + "\" = \"" + server.base() + "\"\n";
     return dir.Write("lumora.toml", toml).string();
@@ -258,7 +258,8 @@ TEST(CliWatch, NewPrintsOnlyRowsNewToTheRunAndExecGetsThemInItsEnvironment) {
 
 TEST(CliWatch, ReadFailuresGoToStderrOneLineEachAndEveryReadFailedExitsWithOne) {
     TempDir dir;
-    auto config = dir.Write("lumora.toml", "[sites]\n\"线报屋\" = \"http://127.0.0.1:1\"\n").string();
+    auto config =
+        dir.Write("lumora.toml", "[sites]\n\"线报屋\" = \"http://127.0.0.1:1\"\n[app]\nhost_gap_ms = 0\n").string();
     CliRun run = RunArgs({"watch", "8", "--cycles", "1", "--config", config});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
@@ -270,7 +271,7 @@ TEST(CliWatch, ARefusingProxyShowsOnStderr) {
     LoopbackServer server;
     test::RefusedPort proxy;
     TempDir dir;
-    auto config = dir.Write("lumora.toml", "[sites]\n\"线报屋\" = \"" + server.base() + "\"\n[app]\nproxy = \"http://127.0.0.1:" +
+    auto config = dir.Write("lumora.toml", "[sites]\n\"线报屋\" = \"" + server.base() + "\"\n[app]\nhost_gap_ms = 0\nproxy = \"http://127.0.0.1:" +
                                                std::to_string(proxy.port()) + "\"\n")
                       .string();
     CliRun run = RunArgs({"watch", "8", "--cycles", "1", "--config", config});

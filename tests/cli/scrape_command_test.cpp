@@ -53,7 +53,7 @@ ScrapeRun Scrape(std::vector<std::string> args) {
 }
 
 std::string ConfigAt(const TempDir& dir, const std::string& base) {
-    std::string toml = "[sites]\n";
+    std::string toml = "[app]\nhost_gap_ms = 0\n[sites]\n";
     for (const char* site : {"线报吧", "爱Q生活网", "寻宝阁", "情圣娱乐网", "小高教学网", "号码短租", "京东物品"})
         toml += std::string("\"") + site + "\" = \"" + base + "\"\n";
     toml += "[sms]\nuid = \"qq123456789\"\ntoken = \"0123456789abcdef0123456789abcdef\"\n";

@@ -196,17 +196,17 @@ TEST(CliCookies, ACookieIsSentToItsSiteAndNeverPrinted) {
     server.Get(R"(/forum-19-\d+\.html)", [&](const httplib::Request& request, httplib::Response& response) {
         std::lock_guard lock(mutex);
         cookies.push_back(request.get_header_value("Cookie"));
-        // Only the first page exists: the further pages fail and are reported.
+        // Only the first page answers: the further pages fail and are reported.
         if (request.path == "/forum-19-1.html")
             response.set_content(page, "text/html");
         else
-            response.status = 404;
+            response.status = 500;
     });
     TempDir dir;
     // 线报吧 on the same server, so that the scrape run cannot reach out either.
     const std::string config = Config(dir, "赚客吧", server.base(),
                                       "\"线报吧\" = \"" + server.base() + "\"\n[cookies]\n\"赚客吧\" = \"" + secret +
-                                          "\"\n\"线报吧\" = \"" + secret + "\"\n");
+                                          "\"\n\"线报吧\" = \"" + secret + "\"\n[app]\nhost_gap_ms = 0\n");
     const std::string brokenCookie =
         dir.Write("broken.toml", "[cookies]\n\"赚客吧\" = \"" + secret + "\\n\"\n").string();
 

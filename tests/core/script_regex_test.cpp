@@ -143,15 +143,22 @@ TEST(ScriptRegex, QuotePlaceholder) {
     EXPECT_EQ(regex.MatchCount(), 0);
 }
 
-TEST(ScriptRegex, RunawayPatternEndsAsNoResult) {
+TEST(ScriptRegex, RunawayPatternCostsThatMatchOnly) {
     ScriptRegex regex;
     const Text as(30, 'a');
     EXPECT_FALSE(regex.Search("(a+)+b", as));
     ExpectEmptyResults(regex);
-    // Matches found before the runaway are not kept either.
+    // Matches found before the runaway are kept; a replacement over the cut
+    // scan is not made.
     EXPECT_FALSE(regex.Search("(a+)+b", "ab " + as));
-    ExpectEmptyResults(regex);
+    ASSERT_EQ(regex.MatchCount(), 1);
+    EXPECT_EQ(regex.MatchText(1), "ab");
     EXPECT_EQ(regex.ReplaceMatches("x"), "");
+    // A stop ends the scan the same way, at once.
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(regex.Search("(a+)+b", "ab " + as + as + as, false, true, true, false, stop.get_token()));
+    EXPECT_EQ(regex.MatchCount(), 1);
     // The object is usable afterwards.
     EXPECT_TRUE(regex.Search("(a+)+b", "aab"));
     EXPECT_EQ(regex.MatchCount(), 1);

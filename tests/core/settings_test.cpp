@@ -43,6 +43,7 @@ update_url = "http://127.0.0.1/update"
 browser = "firefox"
 notify = false
 proxy = "socks5h://127.0.0.1:1080"
+host_gap_ms = 0
 state = "/tmp/elsewhere.db"
 resume = false
 [notify]
@@ -68,6 +69,8 @@ keywords = ["红包", ""]
     EXPECT_EQ(load.settings.keywords, (std::vector<std::string>{"\xBA\xEC\xB0\xFC"}));  // GBK 红包
     EXPECT_EQ(load.settings.proxy, "socks5h://127.0.0.1:1080");
     EXPECT_EQ(DefaultSettings().proxy, "");
+    EXPECT_EQ(load.settings.hostGapMs, 0);
+    EXPECT_EQ(DefaultSettings().hostGapMs, 500);
 }
 
 TEST(Settings, ErrorsNameFileLineAndKey) {
@@ -98,6 +101,9 @@ TEST(Settings, ErrorsNameFileLineAndKey) {
         {"empty host", "[sites]\n\"福利吧\" = \"http://:8080\"\n", ":2: key sites.福利吧: has no host"},
         {"not an address", "[sites]\n\"福利吧\" = \"http://[::1\"\n", ":2: key sites.福利吧: does not parse as an address"},
         {"proxy scheme", "[app]\nproxy = \"ftp://127.0.0.1:1\"\n", ":2: key app.proxy: must be"},
+        {"host gap negative", "[app]\nhost_gap_ms = -1\n", ":2: key app.host_gap_ms: must be a whole number"},
+        {"host gap too long", "[app]\nhost_gap_ms = 60001\n", ":2: key app.host_gap_ms: must be a whole number"},
+        {"host gap not a number", "[app]\nhost_gap_ms = \"500\"\n", ":2: key app.host_gap_ms: must be a whole"},
         {"proxy port", "[app]\nproxy = \"socks5h://127.0.0.1:70000\"\n", ":2: key app.proxy: has a port outside"},
         {"keywords not GBK", "[filter]\nkeywords = [\"红包😀\"]\n", ":2: key filter.keywords: holds a character GBK"},
         {"exclude not GBK", "[filter]\nexclude = [\"😀\"]\n", ":2: key filter.exclude: holds a character GBK"},

@@ -1,12 +1,16 @@
 // Hostile board pages: thread blocks that never close, and hundreds of
 // thousands of tiny ones. Each used to cost seconds per megabyte and could not
 // be stopped; the parse now ends, and ends early when asked to.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "monitor/board_cycle.h"
 #include "monitor/board_layout.h"
 #include "monitor/board_site.h"
 
@@ -64,6 +68,63 @@ TEST(BoardParseBoundsTest, StopFromAnotherThreadEndsTheParse) {
     // Stopped before the end: fewer blocks than the page holds.
     EXPECT_GE(blocks, 0);
     EXPECT_LT(blocks, 300000);
+}
+
+// A whole cycle over such a page: it stores the rows a grid shows and counts
+// the rest, and a stop ends it within a fraction of a second whatever it is
+// doing (the figures are in the board page benchmark).
+TEST(BoardParseBoundsTest, ACycleOverTinyBlocksStoresWhatItShowsAndStopsAtOnce) {
+    const std::string tiny = Repeated("<tbody id=\"normalthread_1\">x</tbody>", 300000);
+    std::mutex mutex;
+    std::condition_variable read;
+    bool handedOver = false;
+    const PageReader reader = [&](const std::string&, std::stop_token) {
+        PageRead page;
+        page.ok = true;
+        page.status = 200;
+        page.body = Bytes(tiny);
+        {
+            std::lock_guard lock(mutex);
+            handedOver = true;
+        }
+        read.notify_all();
+        return page;
+    };
+    const KeywordList keywords;
+    const std::vector<std::string> exclude;
+    const BoardSite& board = *FindBoardSite(Site::FuLiBa);
+    auto cycle = [&](std::stop_token stop) {
+        return RunBoardCycle({.board = board,
+                              .base = "http://www.example.com",
+                              .startAddress = "http://www.example.com/forum-1-1.html",
+                              .keywords = keywords,
+                              .exclude = exclude,
+                              .patterns = BuiltInPatterns(),
+                              .reader = reader,
+                              .stop = std::move(stop)});
+    };
+
+    const BoardCycleResult whole = cycle({});
+    EXPECT_EQ(whole.postsKept, 300000);
+    EXPECT_EQ(whole.posts.size(), static_cast<std::size_t>(kPostsStored));
+    EXPECT_EQ(whole.pagesTried, 1);
+
+    handedOver = false;
+    std::stop_source stop;
+    std::chrono::steady_clock::time_point asked;
+    std::jthread stopper([&] {
+        std::unique_lock lock(mutex);
+        read.wait(lock, [&] { return handedOver; });
+        asked = std::chrono::steady_clock::now();
+        stop.request_stop();
+    });
+    const BoardCycleResult stopped = cycle(stop.get_token());
+    const auto ended = std::chrono::steady_clock::now();
+    stopper.join();
+    const auto took = ended - asked;
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_LT(stopped.postsKept, 300000);
+    EXPECT_LT(took, std::chrono::seconds(2));  // generous for sanitizer builds
 }
 
 }  // namespace

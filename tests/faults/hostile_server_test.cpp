@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/toolkit.h"
+#include "monitor/board_cycle.h"
 #include "monitor/http_page_reader.h"
 #include "monitor/monitors.h"
 #include "scrape/run_source.h"
@@ -442,6 +443,34 @@ TEST_P(HostileServerTest, OneShotSourceEndsWithTheRowsOrStopsAtOnce) {
     ASSERT_EQ(run.wait_for(1s), std::future_status::ready);
     EXPECT_LT(Clock::now() - asked, 100ms);
     EXPECT_TRUE(run.get().empty());
+}
+
+// A board whose server drips its pages: the first read runs into the overall
+// limit and the cycle pages no further, rather than paying the limit per page.
+TEST(HostileBoard, ADrippingBoardCostsOneTimeoutNotOnePerPage) {
+    test::HostileServer::Options options;
+    options.misbehaviour = Misbehaviour::Drip;
+    options.dripInterval = 50ms;
+    options.page = [](const std::string&, const std::string& base) {
+        return test::ForumPage(Site::ZhuanKeBa, base, 3);
+    };
+    test::HostileServer server(options);
+    TransferLimits limits;
+    limits.totalTimeout = 300ms;
+    const PageReader reader = HttpPageReader(limits);
+    const KeywordList keywords;
+    const std::vector<std::string> exclude;
+    const BoardCycleResult result = RunBoardCycle({.board = *FindBoardSite(Site::ZhuanKeBa),
+                                                   .base = server.base(),
+                                                   .startAddress = server.base() + "/forum-19-1.html",
+                                                   .keywords = keywords,
+                                                   .exclude = exclude,
+                                                   .patterns = BuiltInPatterns(),
+                                                   .reader = reader,
+                                                   .stop = {}});
+    EXPECT_EQ(result.pagesTried, 1);
+    EXPECT_EQ(result.lastFailureKind, TransferFailure::Timeout);
+    EXPECT_EQ(server.Requests(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Misbehaviours, HostileServerTest, ::testing::ValuesIn(kCases),

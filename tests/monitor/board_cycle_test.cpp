@@ -52,17 +52,18 @@ TEST(BoardCycle, PagesAheadParsesFiltersAndReportsWithoutAThread) {
                                                    .patterns = BuiltInPatterns(),
                                                    .reader = reader,
                                                    .stop = {}});
-    // 6 kept a page: two pages read, then missing ones up to five further tries.
-    EXPECT_EQ(asked.size(), 6u);
-    EXPECT_EQ(asked.back(), base + "/forum-19-6.html");
-    EXPECT_EQ(result.pagesTried, 6);
+    // 6 kept a page: two pages read, then the 404 of page 3 is the board's end.
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked.back(), base + "/forum-19-3.html");
+    EXPECT_EQ(result.pagesTried, 3);
     EXPECT_EQ(result.pagesRead, 2);
+    EXPECT_TRUE(result.endOfBoard);
     ASSERT_EQ(result.posts.size(), 12u);
     EXPECT_EQ(result.posts.front().link, test::PostLink(Site::ZhuanKeBa, base, 1));
     EXPECT_EQ(result.posts.back().link, test::PostLink(Site::ZhuanKeBa, base, 23));
-    EXPECT_EQ(result.failures.size(), 4u);
-    EXPECT_EQ(result.failures.front(), base + "/forum-19-3.html: HTTP 404");
-    EXPECT_EQ(result.lastFailureStatus, 404);
+    EXPECT_TRUE(result.failures.empty());
+    EXPECT_EQ(result.lastFailureStatus, 0);
+    EXPECT_EQ(result.lastFailure, "");
     EXPECT_EQ(result.refusedStatus, 0);
     EXPECT_FALSE(result.stopped);
 }
@@ -137,6 +138,57 @@ TEST(BackOff, DoublesFromTheIntervalUpToACeilingAndHonoursRetryAfter) {
         const NextPause next = BackOff(row.interval, row.level, row.refused, row.retryAfter);
         EXPECT_EQ(next.pause, row.next.pause);
         EXPECT_EQ(next.level, row.next.level);
+    }
+}
+
+// A cycle ends its paging at the board's end, after a read that timed out
+// (a dripping server would cost the whole timeout per page) and at a start
+// page that is missing, which is a failure; it stores what a grid shows and
+// counts the rest.
+TEST(BoardCycle, PagingEndsAtTheBoardsEndOrATimeoutAndOnlyShownPostsAreStored) {
+    const std::string base = "http://board.test";
+    PageRead timedOut = Page(test::ForumPage(Site::ZhuanKeBa, base, 3, 1));
+    timedOut.ok = false;
+    timedOut.status = 200;
+    timedOut.failureKind = TransferFailure::Timeout;
+    timedOut.failure = "timed out";
+    struct Row {
+        const char* name;
+        std::map<std::string, PageRead> pages;
+        std::size_t asked;
+        int pagesRead;
+        int postsKept;
+        std::size_t failures;
+        bool endOfBoard;
+    };
+    const Row rows[] = {
+        {"a missing start page is a failure, the next one the end", {}, 2, 0, 0, 1, true},
+        {"a page past the last one ends the board",
+         {{base + "/forum-19-1.html", Page(test::ForumPage(Site::ZhuanKeBa, base, 3, 1))}}, 2, 1, 3, 0, true},
+        {"a timed-out read ends the paging", {{base + "/forum-19-1.html", timedOut}}, 1, 0, 3, 1, false},
+        {"many posts: 49 stored, all counted",
+         {{base + "/forum-19-1.html", Page(test::ForumPage(Site::ZhuanKeBa, base, 120, 1))}}, 1, 1, 120, 0, false},
+    };
+    const KeywordList keywords;
+    const std::vector<std::string> exclude;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> asked;
+        const PageReader reader = TableReader(row.pages, asked);
+        const BoardCycleResult result = RunBoardCycle({.board = *FindBoardSite(Site::ZhuanKeBa),
+                                                       .base = base,
+                                                       .startAddress = base + "/forum-19-1.html",
+                                                       .keywords = keywords,
+                                                       .exclude = exclude,
+                                                       .patterns = BuiltInPatterns(),
+                                                       .reader = reader,
+                                                       .stop = {}});
+        EXPECT_EQ(asked.size(), row.asked);
+        EXPECT_EQ(result.pagesRead, row.pagesRead);
+        EXPECT_EQ(result.postsKept, row.postsKept);
+        EXPECT_EQ(result.posts.size(), static_cast<std::size_t>(std::min(row.postsKept, kPostsStored)));
+        EXPECT_EQ(result.failures.size(), row.failures);
+        EXPECT_EQ(result.endOfBoard, row.endOfBoard);
     }
 }
 

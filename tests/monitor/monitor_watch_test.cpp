@@ -235,5 +235,27 @@ TEST(ExcludeWords, DropAKeptPostWhoseTitleHoldsOne) {
     for (const auto& post : report.rows) EXPECT_NE(post.title.find("\xBA\xEC\xB0\xFC"), Text::npos);  // 红包
 }
 
+// A board with fewer pages than the cycle looks ahead: the 404 past its last
+// page is its end, not an error the health keeps showing. A wait for the
+// host's gap shows in the health.
+TEST(MonitorHealth, APagePastTheLastIsTheBoardsEndAndAHostWaitShows) {
+    LoopbackServer server;
+    server.Serve("/forum-19-1.html", test::ForumPage(Site::ZhuanKeBa, server.base(), 3));
+    Watch watch(server, 1);
+    watch.Start(1);
+    ASSERT_TRUE(watch.reports.WaitFor(1, 10s));
+    const CycleReport report = watch.reports.reports().front();
+    EXPECT_EQ(report.pagesTried, 2);
+    EXPECT_EQ(report.pagesRead, 1);
+    EXPECT_TRUE(report.failures.empty());
+    const SlotHealth health = watch.monitors->HealthOf(1);
+    EXPECT_EQ(health.lastFailureStatus, 0);
+    EXPECT_EQ(HealthText(health).find("最近错误"), std::string::npos) << HealthText(health);
+
+    SlotHealth waited = health;
+    waited.hostWait = 600ms;
+    EXPECT_NE(HealthText(waited).find("600 毫秒"), std::string::npos) << HealthText(waited);
+}
+
 }  // namespace
 }  // namespace lumora

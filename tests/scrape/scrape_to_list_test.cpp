@@ -52,6 +52,14 @@ TEST(MatchRows, GbkTextComesBackAsGbk) {
     EXPECT_EQ(MatchRows(page, "<li>(.*?)</li>"), (SourceRows{{"\xBB\xEE\xB6\xAF"}, {"\xB1\xEA\xCC\xE2"}}));
 }
 
+TEST(ScrapeToList, ARunawayMatchKeepsTheRowsBeforeIt) {
+    const Text page = "<li>1</li><li>2</li>" + std::string(40, 'a');
+    const SourceRows rows = MatchRows(page, "<li>(\\d)</li>|(a+)+b");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0], "1");
+    EXPECT_EQ(rows[1][0], "2");
+}
+
 TEST(ScrapeToList, NothingIsAddedForNoMatchAnEmptyPageABadPatternOrARunawayMatch) {
     struct Case {
         const char* name;

@@ -7,7 +7,7 @@
 namespace lumora::test {
 
 /// The built-in settings with every site's base address at base (a loopback
-/// server, or an address nothing answers on).
+/// server, or an address nothing answers on), and no spacing between requests.
 Settings PointedAt(const std::string& base);
 
 }  // namespace lumora::test
