@@ -30,7 +30,7 @@ BENCHMARK(BM_Utf8ToAnsiBytes);
 void BM_Utf8ToAnsiText(benchmark::State& state) {
     const lumora::Text page = Utf8Page();
     for (auto _ : state) {
-        auto text = lumora::Utf8ToAnsi(page);
+        auto text = lumora::Utf8TextToAnsi(page);
         benchmark::DoNotOptimize(text.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));

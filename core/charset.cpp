@@ -159,7 +159,7 @@ Text Utf8ToAnsi(const Bytes& page) {
     return detail::Utf8RunsToGbk(bytes, [](std::string_view run) { return Utf16ToGbk(detail::Utf8ToUtf16(run)); });
 }
 
-Text Utf8ToAnsi(const Text& text) {
+Text Utf8TextToAnsi(const Text& text) {
     std::string_view bytes(text);
     bytes = bytes.substr(0, bytes.find('\0'));
     return detail::Utf8RunsToGbk(bytes, [](std::string_view run) { return detail::Utf16ToGbkBytes(detail::Utf8ToUtf16(run)); });

@@ -14,8 +14,9 @@ using Utf16 = std::u16string;
 /// precomposed form. Malformed input becomes "?", never an error.
 Text Utf8ToAnsi(const Bytes& page);
 /// Text whose bytes are UTF-8 into GBK, up to its first NUL, code unit by
-/// code unit (no composition).
-Text Utf8ToAnsi(const Text& text);
+/// code unit (no composition): what the sources do with a body already read
+/// as Text. Named apart so the argument's type never picks the rule silently.
+Text Utf8TextToAnsi(const Text& text);
 
 /// UTF-8 bytes to UTF-16 over the explicit length; malformed → U+FFFD.
 Utf16 Utf8BytesToUtf16(const Bytes& bytes);

@@ -185,7 +185,6 @@ bool ScriptRegex::Search(const Text& pattern, const Text& subject, bool caseSens
     return true;
 }
 
-void ScriptRegex::Reserved() {}
 
 Text ScriptRegex::GetPattern() const { return m_result ? m_result->pattern : Text(); }
 

@@ -24,9 +24,6 @@ public:
     bool Search(const Text& pattern, const Text& subject, bool caseSensitive = false, bool multiline = true,
                 bool global = true, bool expandQuotePlaceholder = false, std::stop_token stop = {});
 
-    /// Does nothing.
-    void Reserved();
-
     /// The pattern of the last Search, quote placeholder expanded; empty before any.
     Text GetPattern() const;
 

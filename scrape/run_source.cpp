@@ -33,7 +33,7 @@ Text Decode(PageDecoding decoding, const Text& text) {
     case PageDecoding::None:
         return text;
     case PageDecoding::Utf8ToAnsi:
-        return Utf8ToAnsi(text);
+        return Utf8TextToAnsi(text);
     case PageDecoding::UnicodeEscapes:
         return DecodeUnicodeEscapes(text);
     }

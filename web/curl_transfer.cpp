@@ -256,16 +256,6 @@ void CurlTransfer::SetRequest(const std::string& method, std::string body) {
     }
 }
 
-void CurlTransfer::SetProxy(const std::string& address, const std::string& user, const std::string& password) {
-    if (!valid()) return;
-    curl_easy_setopt(m_state->easy, CURLOPT_PROXY, address.c_str());
-    m_state->proxied = !address.empty();
-    if (!user.empty()) {
-        curl_easy_setopt(m_state->easy, CURLOPT_PROXYUSERNAME, user.c_str());
-        curl_easy_setopt(m_state->easy, CURLOPT_PROXYPASSWORD, password.c_str());
-    }
-}
-
 TransferResult CurlTransfer::Run(std::stop_token stop) {
     State& s = *m_state;
     TransferResult& result = s.result;

@@ -130,7 +130,6 @@ public:
     /// GET and HEAD without a body go as such; otherwise the body is sent, with
     /// POST semantics (a 301-303 turns into GET) under the given method name.
     void SetRequest(const std::string& method, std::string body);
-    void SetProxy(const std::string& address, const std::string& user, const std::string& password);
 
     TransferResult Run(std::stop_token stop);
 

@@ -126,11 +126,6 @@ void ReadResponseHeaders(WebRequestParams& params) {
 
 }  // namespace
 
-const ProxySettings& ProcessProxySettings() {
-    static const ProxySettings none;
-    return none;
-}
-
 Text DefaultRequestHeaders(const Text& address) {
     Text block = "Referer: " + address;
     for (const char* line : {"Accept: */*", "Accept-Language: zh-cn",
@@ -173,8 +168,6 @@ Bytes WebRequest(const Text& address, WebRequestParams& params, std::stop_token 
     std::transform(params.method.begin(), params.method.end(), params.method.begin(), UpperAscii);
     if (params.method.empty()) params.method = "GET";
 
-    const ProxySettings& proxy = ProcessProxySettings();
-    if (!proxy.address.empty()) transfer.SetProxy(proxy.address, proxy.user, proxy.password);
     transfer.FollowRedirects(params.noRedirect ? 0 : 10, Find(address, "https:", 1, true) == 1);
 
     if (params.headers.empty()) params.headers = DefaultRequestHeaders(address);

@@ -24,16 +24,6 @@ struct WebRequestParams {
     Bytes bodyBytes;         ///< in: sent instead of body when not empty
 };
 
-/// The process-wide proxy. Nothing in the program sets one, so it stays empty
-/// and every request goes direct; it is read on every call.
-struct ProxySettings {
-    Text address;
-    Text user;
-    Text password;
-    int credentialFlag = 0;
-};
-const ProxySettings& ProcessProxySettings();
-
 /// The header block used when the caller gives none: Referer (the address
 /// itself), Accept, Accept-Language, User-Agent, Content-Type, joined by CR LF.
 Text DefaultRequestHeaders(const Text& address);

@@ -27,7 +27,7 @@ TEST(Utf8ToAnsi, BothFormsOnTheCommonCases) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Utf8ToAnsi(Bytes(row.utf8)), row.gbk);
-        EXPECT_EQ(Utf8ToAnsi(Text(row.utf8)), row.gbk);
+        EXPECT_EQ(Utf8TextToAnsi(Text(row.utf8)), row.gbk);
     }
 }
 
@@ -40,7 +40,7 @@ TEST(Utf8ToAnsi, NeverTheConverterSubstituteByte) {
 
 TEST(Utf8ToAnsi, BytesFormStopsAtAnInnerNul) {
     EXPECT_EQ(Utf8ToAnsi(Bytes(std::string("ab\0" "cd", 5))), "ab");
-    EXPECT_EQ(Utf8ToAnsi(Text(std::string("ab\0" "cd", 5))), "ab");
+    EXPECT_EQ(Utf8TextToAnsi(Text(std::string("ab\0" "cd", 5))), "ab");
 }
 
 TEST(Utf8ToAnsi, OnlyTheBytesFormComposes) {
@@ -48,7 +48,7 @@ TEST(Utf8ToAnsi, OnlyTheBytesFormComposes) {
     const std::string decomposed = "e\xCC\x81";
     EXPECT_EQ(Utf8ToAnsi(Bytes(decomposed)), "\xA8\xA6");
     // Unit by unit: e stays, the lone combining mark has no GBK form.
-    EXPECT_EQ(Utf8ToAnsi(Text(decomposed)), "e?");
+    EXPECT_EQ(Utf8TextToAnsi(Text(decomposed)), "e?");
 }
 
 TEST(Charset, HelpersAndEdges) {

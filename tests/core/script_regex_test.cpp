@@ -28,7 +28,6 @@ TEST(ScriptRegex, BeforeAnySearchEverythingIsEmpty) {
     int position = 7;
     EXPECT_EQ(regex.MatchText(1, &position), "");
     EXPECT_EQ(position, -1);
-    regex.Reserved();
 }
 
 TEST(ScriptRegex, NoMatchIsStillASuccess) {

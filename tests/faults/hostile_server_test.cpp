@@ -474,7 +474,7 @@ TEST(HostileBoard, ADrippingBoardCostsOneTimeoutNotOnePerPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Misbehaviours, HostileServerTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace lumora

@@ -342,11 +342,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, MonitorHealthThreadsTest,
                                          HealthCase{"forbidden", "HTTP 403", true, "线报屋 HTTP 403"},
                                          HealthCase{"forbidden", "放慢", true, "线报屋 HTTP 403"},
                                          HealthCase{"markup changed", "页面结构可能已改变", true, "无"}),
-                         [](const testing::TestParamInfo<HealthCase>& info) {
+                         [](const testing::TestParamInfo<HealthCase>& param) {
                              std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
+                             for (const char* c = param.param.name; *c; ++c)
                                  if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             return name + std::to_string(info.index);
+                             return name + std::to_string(param.index);
                          });
 
 }  // namespace

@@ -51,7 +51,7 @@ public:
 
 class FakeTray : public Tray {
 public:
-    explicit FakeTray(bool available = true) : available(available) {}
+    explicit FakeTray(bool canShow = true) : available(canShow) {}
     bool Available() const override { return available; }
     void Show(const QIcon& shownIcon, const QString& shownTip, QMenu* shownMenu) override {
         shown = true;

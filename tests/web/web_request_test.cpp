@@ -360,13 +360,5 @@ TEST(WebRequest, AbortFromAnotherThreadReturnsAtOnce) {
     EXPECT_TRUE(body.empty());
 }
 
-TEST(WebRequest, NoProxyIsConfigured) {
-    const ProxySettings& proxy = ProcessProxySettings();
-    EXPECT_TRUE(proxy.address.empty());
-    EXPECT_TRUE(proxy.user.empty());
-    EXPECT_TRUE(proxy.password.empty());
-    EXPECT_EQ(proxy.credentialFlag, 0);
-}
-
 }  // namespace
 }  // namespace lumora
