@@ -90,15 +90,14 @@ void BM_CycleStopMidParse(benchmark::State& state) {
             asked = std::chrono::steady_clock::now();
             stop.request_stop();
         });
-        const lumora::BoardCycleResult result =
-            lumora::RunBoardCycle({.board = *lumora::FindBoardSite(Site::FuLiBa),
-                                   .base = kBase,
-                                   .startAddress = kBase + "/forum-1-1.html",
-                                   .keywords = keywords,
-                                   .exclude = exclude,
-                                   .patterns = lumora::BuiltInPatterns(),
-                                   .reader = reader,
-                                   .stop = stop.get_token()});
+        const lumora::BoardCycleResult result = lumora::RunBoardCycle({.board = *lumora::FindBoardSite(Site::FuLiBa),
+                                                                       .base = kBase,
+                                                                       .startAddress = kBase + "/forum-1-1.html",
+                                                                       .keywords = keywords,
+                                                                       .exclude = exclude,
+                                                                       .patterns = lumora::BuiltInPatterns(),
+                                                                       .reader = reader,
+                                                                       .stop = stop.get_token()});
         const auto ended = std::chrono::steady_clock::now();
         stopper.join();
         stored = result.posts.size();

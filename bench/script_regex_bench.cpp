@@ -15,7 +15,8 @@ constexpr int kRows = 50;
 // A Discuz!-style thread list of about 200 KB in GBK with kRows thread rows,
 // each padded with the cells and Chinese text a real list carries.
 Text ThreadListPage() {
-    Text page = Utf8ToGbk("<html><head><title>活动线报 - 线报吧</title></head><body>\r\n<table id=\"threadlisttableid\">\r\n");
+    Text page =
+        Utf8ToGbk("<html><head><title>活动线报 - 线报吧</title></head><body>\r\n<table id=\"threadlisttableid\">\r\n");
     const Text filler = Utf8ToGbk(
         "<td class=\"by\"><cite><a href=\"space-uid-1.html\" c=\"1\">会员昵称</a></cite>"
         "<em><span>2024-5-1 12:30</span></em></td>\r\n"
@@ -24,12 +25,13 @@ Text ThreadListPage() {
         "<em><a href=\"forum.php?mod=redirect&amp;goto=lastpost\">2024-5-1 13:00</a></em></td>\r\n");
     for (int row = 0; row < kRows; ++row) {
         const std::string tid = std::to_string(1000000 + row * 37);
-        page += Utf8ToGbk("<tbody id=\"normalthread_" + tid + "\">\r\n<tr>\r\n<td class=\"icn\"><a href=\"thread-" + tid +
-                          "-1-1.html\" title=\"有新回复 - 新窗口打开\" target=\"_blank\"><img src=\"folder_new.gif\" /></a>"
-                          "</td>\r\n<th class=\"new\"><em>[<a href=\"forum.php?mod=forumdisplay&amp;fid=2&amp;typeid=1\">"
-                          "线报</a>]</em> <a href=\"forum.php?mod=viewthread&amp;tid=" +
-                          tid + "&amp;extra=page%3D1\" onclick=\"atarget(this)\" class=\"s xst\">某银行信用卡活动第" +
-                          std::to_string(row) + "期 领取立减金 速度</a>\r\n</th>\r\n");
+        page +=
+            Utf8ToGbk("<tbody id=\"normalthread_" + tid + "\">\r\n<tr>\r\n<td class=\"icn\"><a href=\"thread-" + tid +
+                      "-1-1.html\" title=\"有新回复 - 新窗口打开\" target=\"_blank\"><img src=\"folder_new.gif\" /></a>"
+                      "</td>\r\n<th class=\"new\"><em>[<a href=\"forum.php?mod=forumdisplay&amp;fid=2&amp;typeid=1\">"
+                      "线报</a>]</em> <a href=\"forum.php?mod=viewthread&amp;tid=" +
+                      tid + "&amp;extra=page%3D1\" onclick=\"atarget(this)\" class=\"s xst\">某银行信用卡活动第" +
+                      std::to_string(row) + "期 领取立减金 速度</a>\r\n</th>\r\n");
         const std::size_t target = kPageBytes * static_cast<std::size_t>(row + 1) / kRows;
         while (page.size() + filler.size() < target) page += filler;
         page += "</tr>\r\n</tbody>\r\n";

@@ -42,8 +42,10 @@ struct Options {
 };
 
 [[noreturn]] void Usage(const char* problem) {
-    std::fprintf(stderr, "soak_driver: %s\nusage: soak_driver [--minutes M] [--sample-seconds S] "
-                         "[--tolerance-mb T] [--interval TEXT]\n", problem);
+    std::fprintf(stderr,
+                 "soak_driver: %s\nusage: soak_driver [--minutes M] [--sample-seconds S] "
+                 "[--tolerance-mb T] [--interval TEXT]\n",
+                 problem);
     std::exit(2);
 }
 
@@ -54,11 +56,16 @@ Options ParseOptions(int argc, char** argv) {
         if (i + 1 >= argc) Usage(("no value for " + name).c_str());
         std::string value = argv[++i];
         char* end = nullptr;
-        if (name == "--minutes") options.minutes = std::strtod(value.c_str(), &end);
-        else if (name == "--sample-seconds") options.sampleSeconds = static_cast<int>(std::strtol(value.c_str(), &end, 10));
-        else if (name == "--tolerance-mb") options.toleranceMb = std::strtod(value.c_str(), &end);
-        else if (name == "--interval") options.interval = value;
-        else Usage(("unknown option " + name).c_str());
+        if (name == "--minutes")
+            options.minutes = std::strtod(value.c_str(), &end);
+        else if (name == "--sample-seconds")
+            options.sampleSeconds = static_cast<int>(std::strtol(value.c_str(), &end, 10));
+        else if (name == "--tolerance-mb")
+            options.toleranceMb = std::strtod(value.c_str(), &end);
+        else if (name == "--interval")
+            options.interval = value;
+        else
+            Usage(("unknown option " + name).c_str());
         if (end && *end) Usage(("not a number: " + value).c_str());
     }
     if (options.minutes <= 0 || options.sampleSeconds <= 0 || options.toleranceMb < 0) Usage("values must be positive");
@@ -152,16 +159,16 @@ int main(int argc, char** argv) {
     const lumora::Text keywordSets[] = {"", "\xBA\xEC\xB0\xFC\r\n", "\xC7\xA9\xB5\xBD\r\n\xCF\xDF\xB1\xA8\r\n",
                                         "QQ\r\n"};
     const auto started = Clock::now();
-    const auto duration = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.minutes * 60));
+    const auto duration =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.minutes * 60));
     // The warm-up lasts a minute and, beyond it, until every slot has met as
     // many new links as it remembers: until then its seen-links set is still
     // filling towards its bound, which is growth by design, not a leak.
     const auto warmUpFloor = std::min<Clock::duration>(60s, duration / 2);
     auto seenSetsFull = [&totals] {
         std::lock_guard lock(totals.mutex);
-        return std::all_of(totals.newPerSlot.begin(), totals.newPerSlot.end(), [](long n) {
-            return n >= static_cast<long>(lumora::SeenLinks::kDefaultCapacity);
-        });
+        return std::all_of(totals.newPerSlot.begin(), totals.newPerSlot.end(),
+                           [](long n) { return n >= static_cast<long>(lumora::SeenLinks::kDefaultCapacity); });
     };
     bool warm = false;
     const auto sampleEvery = std::chrono::seconds(options.sampleSeconds);
@@ -224,10 +231,11 @@ int main(int argc, char** argv) {
         cycles += count;
     }
     const double seconds = std::chrono::duration<double>(duration).count();
-    std::printf("\nrequests served: %ld (%.0f/s)\ncycles run: %ld (%.0f/s)\nposts kept: %ld, new posts: %ld, "
-                "failed reads: %ld\nkeyword swaps: %ld\n",
-                served.load(), served.load() / seconds, cycles, cycles / seconds, totals.posts, totals.newPosts,
-                totals.failedReads, swaps);
+    std::printf(
+        "\nrequests served: %ld (%.0f/s)\ncycles run: %ld (%.0f/s)\nposts kept: %ld, new posts: %ld, "
+        "failed reads: %ld\nkeyword swaps: %ld\n",
+        served.load(), served.load() / seconds, cycles, cycles / seconds, totals.posts, totals.newPosts,
+        totals.failedReads, swaps);
     std::printf("longest stop click: %.3f ms; all workers joined in %.1f ms\n",
                 std::chrono::duration<double, std::milli>(longestStop).count(),
                 std::chrono::duration<double, std::milli>(joined).count());

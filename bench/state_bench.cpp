@@ -16,8 +16,8 @@ using namespace lumora;
 
 // A folder of the benchmark's own, removed at exit.
 struct BenchFolder {
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("lumora-state-bench-" + std::to_string(getpid()));
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("lumora-state-bench-" + std::to_string(getpid()));
     BenchFolder() { std::filesystem::create_directories(path); }
     ~BenchFolder() {
         std::error_code ignored;
@@ -71,10 +71,10 @@ const std::filesystem::path& HistoryOf50000() {
     static const std::filesystem::path file = [] {
         const auto path = Folder().path / "history.db";
         auto opened = OpenStateStore(path);
-        const char* words[] = {"京东", "红包", "淘宝", "支付宝", "话费", "充值", "满减", "会员", "免费", "领取",
-                               "秒杀", "优惠券", "招商银行", "立减", "外卖", "爱奇艺", "视频", "京东红包", "PLUS",
-                               "10元", "抽奖", "必中", "新人", "每日", "签到", "现金", "微信", "立减金", "信用卡",
-                               "活动"};
+        const char* words[] = {"京东", "红包",     "淘宝", "支付宝", "话费",     "充值", "满减", "会员",
+                               "免费", "领取",     "秒杀", "优惠券", "招商银行", "立减", "外卖", "爱奇艺",
+                               "视频", "京东红包", "PLUS", "10元",   "抽奖",     "必中", "新人", "每日",
+                               "签到", "现金",     "微信", "立减金", "信用卡",   "活动"};
         std::mt19937 random(7);
         SystemTime now = kStart;
         std::int64_t number = 0;

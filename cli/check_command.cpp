@@ -21,7 +21,8 @@ std::string Joined(const std::vector<std::string>& gbkWords) {
 std::string WithoutCredentials(std::string address) {
     std::size_t hostStart = address.find("://");
     std::size_t at = address.find('@', hostStart == std::string::npos ? 0 : hostStart + 3);
-    if (hostStart != std::string::npos && at != std::string::npos) address.replace(hostStart + 3, at - hostStart - 3, "…");
+    if (hostStart != std::string::npos && at != std::string::npos)
+        address.replace(hostStart + 3, at - hostStart - 3, "…");
     return address;
 }
 
@@ -44,7 +45,7 @@ int RunCheck(const SettingsLoad& load, std::ostream& out) {
         << (settings.keywords.empty() ? std::string("none (watch keeps every post)") : Joined(settings.keywords))
         << '\n';
     out << "exclude = " << (settings.exclude.empty() ? std::string("none") : Joined(settings.exclude)) << '\n';
-    std::string proxy = settings.proxy.empty() ? "none, every read goes direct"
+    std::string proxy = settings.proxy.empty()    ? "none, every read goes direct"
                         : settings.proxy == "env" ? "env, from the environment's proxy variables"
                                                   : WithoutCredentials(settings.proxy);
     out << "proxy = " << proxy << '\n';

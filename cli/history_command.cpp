@@ -61,7 +61,7 @@ void AddHistoryCommand(CLI::App& app, HistoryCommand& options) {
         ->check(CLI::Validator(
             [](std::string& text) {
                 return ParseSince(text, std::chrono::system_clock::now()) ? std::string()
-                                                                           : "not 30m, 2h, 3d or a date: " + text;
+                                                                          : "not 30m, 2h, 3d or a date: " + text;
             },
             "2h|3d|DATE"));
     options.command->add_option("--limit", options.limit, "At most N posts")

@@ -10,10 +10,20 @@ std::optional<std::chrono::milliseconds> ParseInterval(std::string_view text) {
     double scale = 1000.0;
     if (!text.empty()) {
         switch (text.back()) {
-        case 's': scale = 1000.0; text.remove_suffix(1); break;
-        case 'm': scale = 60.0 * 1000.0; text.remove_suffix(1); break;
-        case 'h': scale = 3600.0 * 1000.0; text.remove_suffix(1); break;
-        default: break;
+        case 's':
+            scale = 1000.0;
+            text.remove_suffix(1);
+            break;
+        case 'm':
+            scale = 60.0 * 1000.0;
+            text.remove_suffix(1);
+            break;
+        case 'h':
+            scale = 3600.0 * 1000.0;
+            text.remove_suffix(1);
+            break;
+        default:
+            break;
         }
     }
     // from_chars alone would take "inf", "nan" and exponents: digits and one point only.

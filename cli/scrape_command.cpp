@@ -48,9 +48,11 @@ int PendingStopSignal() {
 void AddScrapeCommand(CLI::App& app, ScrapeCommand& options) {
     options.command = app.add_subcommand("scrape", "Run one source once and print its rows as JSON Lines");
     options.command->add_option("SOURCE", options.source, "The source's page caption: " + SourceList())->required();
-    options.command->add_option("--page", options.page, "Page of the project list (号码短租)")->default_str(options.page);
+    options.command->add_option("--page", options.page, "Page of the project list (号码短租)")
+        ->default_str(options.page);
     options.command->add_option("--item", options.item, "Item name (京东物品)")->default_str(options.item);
-    options.command->add_option("--price", options.price, "Price range, low-high (京东物品)")->default_str(options.price);
+    options.command->add_option("--price", options.price, "Price range, low-high (京东物品)")
+        ->default_str(options.price);
 }
 
 int RunScrape(const ScrapeCommand& options, const Settings& settings, std::ostream& out, std::ostream& err) {

@@ -204,7 +204,8 @@ int RunWatch(const WatchCommand& watch, const Settings& loaded, std::ostream& ou
                         " (new posts judged by this run alone)\n";
         for (std::size_t i = 0; i < report.rows.size(); ++i) {
             const PostRecord& post = report.rows[i];
-            if (watch.onlyNew && std::find(report.newPosts.begin(), report.newPosts.end(), post) == report.newPosts.end())
+            if (watch.onlyNew &&
+                std::find(report.newPosts.begin(), report.newPosts.end(), post) == report.newPosts.end())
                 continue;
             lines += WatchRowLine(report, static_cast<int>(i) + 1, post);
         }

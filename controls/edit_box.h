@@ -11,7 +11,8 @@ namespace lumora {
 /// interval boxes); the window's thread writes it.
 class EditBox : public Control {
 public:
-    EditBox(std::string name, Text initial = {}, int tag = 0) : Control(std::move(name), tag), m_text(std::move(initial)) {}
+    EditBox(std::string name, Text initial = {}, int tag = 0)
+        : Control(std::move(name), tag), m_text(std::move(initial)) {}
 
     Text ReadText() const;
     void SetText(Text text);
@@ -24,7 +25,8 @@ private:
 /// A radio button used as an on/off switch.
 class RadioButton : public Control {
 public:
-    RadioButton(std::string name, Text caption, int tag = 0) : Control(std::move(name), tag), m_caption(std::move(caption)) {}
+    RadioButton(std::string name, Text caption, int tag = 0)
+        : Control(std::move(name), tag), m_caption(std::move(caption)) {}
 
     const Text& caption() const { return m_caption; }
     bool IsChecked() const;

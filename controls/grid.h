@@ -54,7 +54,9 @@ public:
     void SetCurrentRow(int row);
 
 private:
-    bool Inside(int row, int column) const { return row >= 0 && row < m_rows && column >= 0 && column < ColumnsLocked(); }
+    bool Inside(int row, int column) const {
+        return row >= 0 && row < m_rows && column >= 0 && column < ColumnsLocked();
+    }
     int ColumnsLocked() const { return static_cast<int>(m_widths.size()); }
 
     mutable std::mutex m_mutex;
@@ -65,7 +67,7 @@ private:
     int m_rowHeight;
     std::vector<int> m_widths;
     std::vector<std::vector<Text>> m_cells;  // [row][column]
-    std::vector<bool> m_marked;  // per row
+    std::vector<bool> m_marked;              // per row
     int m_currentRow = -1;
 };
 

@@ -105,7 +105,8 @@ std::vector<int> ListBox::SelectedIndexes() const {
 
 void ListBox::SetSelected(int index, bool selected) {
     std::lock_guard lock(m_mutex);
-    if (index >= 0 && index < static_cast<int>(m_items.size())) m_items[static_cast<std::size_t>(index)].selected = selected;
+    if (index >= 0 && index < static_cast<int>(m_items.size()))
+        m_items[static_cast<std::size_t>(index)].selected = selected;
 }
 
 }  // namespace lumora

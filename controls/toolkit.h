@@ -22,7 +22,9 @@ inline Text GridGetCell(const Grid& grid, int row, int column) { return grid.Cel
 inline int GridCurrentRow(const Grid& grid) { return grid.CurrentRow(); }
 
 inline int ListViewInsertRow(ListView& list) { return list.InsertRow(); }
-inline void ListViewSetCell(ListView& list, int row, int column, Text text) { list.SetCell(row, column, std::move(text)); }
+inline void ListViewSetCell(ListView& list, int row, int column, Text text) {
+    list.SetCell(row, column, std::move(text));
+}
 inline Text ListViewGetCell(const ListView& list, int row, int column) { return list.Cell(row, column); }
 inline int ListViewSelectedRow(const ListView& list) { return list.SelectedRow(); }
 inline void ListViewClear(ListView& list) { list.Clear(); }

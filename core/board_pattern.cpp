@@ -94,8 +94,8 @@ PatternCache& Cache() {
 
 // The first match in [first, last), searched as a text of its own. RE2's
 // searches take time linear in the text; Boost's are charged to budget.
-bool Search(const detail::CompiledPattern& compiled, const char* first, const char* last,
-            detail::SearchBudget& budget, const char*& matchBegin, const char*& matchEnd) {
+bool Search(const detail::CompiledPattern& compiled, const char* first, const char* last, detail::SearchBudget& budget,
+            const char*& matchBegin, const char*& matchEnd) {
     if (compiled.linear) return compiled.linear->Search(first, last, matchBegin, matchEnd);
     return detail::BoundedSearch(compiled.regex, first, last, budget, matchBegin, matchEnd);
 }

@@ -58,8 +58,7 @@ public:
     /// the last byte, or a range past the text's end give no match. The range
     /// is searched as a text of its own; the offset counts from the whole text.
     /// Costs at most linear time in the range (see the class comment).
-    PatternMatch FindFirst(std::string_view text, int start = 1,
-                           std::optional<int> length = std::nullopt) const;
+    PatternMatch FindFirst(std::string_view text, int start = 1, std::optional<int> length = std::nullopt) const;
 
     /// Non-overlapping matches in text order, each search starting where the
     /// previous match ended (that point read as the start of a text) and none

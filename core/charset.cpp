@@ -68,9 +68,9 @@ Utf16 GbkBytesToUtf16(std::string_view gbk) {
     if (!converter || gbk.empty()) return {};
     Utf16 units(gbk.size() + 1, u'\0');  // GBK never yields more units than bytes (+1 for a flushed lead)
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar*>(units.data()),
-                                   static_cast<int32_t>(units.size()), gbk.data(), static_cast<int32_t>(gbk.size()),
-                                   &status);
+    int32_t length =
+        ucnv_toUChars(converter, reinterpret_cast<UChar*>(units.data()), static_cast<int32_t>(units.size()), gbk.data(),
+                      static_cast<int32_t>(gbk.size()), &status);
     if (U_FAILURE(status)) return {};
     units.resize(static_cast<std::size_t>(length));
     return units;
@@ -81,9 +81,9 @@ Text Utf16ToGbkBytes(std::u16string_view units) {
     if (!converter || units.empty()) return {};
     Text gbk(units.size() * 2 + 2, '\0');
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = ucnv_fromUChars(converter, gbk.data(), static_cast<int32_t>(gbk.size()),
-                                     reinterpret_cast<const UChar*>(units.data()),
-                                     static_cast<int32_t>(units.size()), &status);
+    int32_t length =
+        ucnv_fromUChars(converter, gbk.data(), static_cast<int32_t>(gbk.size()),
+                        reinterpret_cast<const UChar*>(units.data()), static_cast<int32_t>(units.size()), &status);
     if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return {};
     gbk.resize(static_cast<std::size_t>(length));
     return gbk;
@@ -141,8 +141,7 @@ Text Utf16ToGbk(const Utf16& units) {
     icu::UnicodeString source(false, reinterpret_cast<const UChar*>(units.data()), static_cast<int32_t>(units.size()));
     // Most pages are already composed; only the tail from the first suspect character is normalised.
     int32_t clean = nfc->spanQuickCheckYes(source, status);
-    if (U_FAILURE(status) || clean == source.length())
-        return detail::UpToNul(detail::Utf16ToGbkBytes(units));
+    if (U_FAILURE(status) || clean == source.length()) return detail::UpToNul(detail::Utf16ToGbkBytes(units));
     icu::UnicodeString composed(source, 0, clean);
     icu::UnicodeString tail(source, clean);
     nfc->normalizeSecondAndAppend(composed, tail, status);
@@ -162,7 +161,8 @@ Text Utf8ToAnsi(const Bytes& page) {
 Text Utf8TextToAnsi(const Text& text) {
     std::string_view bytes(text);
     bytes = bytes.substr(0, bytes.find('\0'));
-    return detail::Utf8RunsToGbk(bytes, [](std::string_view run) { return detail::Utf16ToGbkBytes(detail::Utf8ToUtf16(run)); });
+    return detail::Utf8RunsToGbk(
+        bytes, [](std::string_view run) { return detail::Utf16ToGbkBytes(detail::Utf8ToUtf16(run)); });
 }
 
 Utf16 MultiByteToUtf16(const Text& text, int codePage) {

@@ -18,15 +18,15 @@ struct NamedReference {
 // by name for the lookup. Not the whole HTML table: a page that uses another
 // name shows it as written.
 constexpr std::array<NamedReference, 44> kNamed = {{
-    {"AMP", U'&'},       {"GT", U'>'},        {"LT", U'<'},        {"QUOT", U'"'},     {"amp", U'&'},
-    {"apos", U'\''},     {"bull", U'\u2022'}, {"cent", U'\u00A2'}, {"copy", U'\u00A9'}, {"darr", U'\u2193'},
-    {"deg", U'\u00B0'},  {"divide", U'\u00F7'}, {"emsp", U'\u2003'}, {"ensp", U'\u2002'}, {"euro", U'\u20AC'},
-    {"gt", U'>'},        {"hellip", U'\u2026'}, {"laquo", U'\u00AB'}, {"larr", U'\u2190'}, {"ldquo", U'\u201C'},
-    {"lsaquo", U'\u2039'}, {"lsquo", U'\u2018'}, {"lt", U'<'},       {"mdash", U'\u2014'}, {"middot", U'\u00B7'},
-    {"nbsp", U'\u00A0'}, {"ndash", U'\u2013'}, {"para", U'\u00B6'}, {"plusmn", U'\u00B1'}, {"pound", U'\u00A3'},
-    {"quot", U'"'},      {"raquo", U'\u00BB'}, {"rarr", U'\u2192'}, {"rdquo", U'\u201D'}, {"reg", U'\u00AE'},
-    {"rsaquo", U'\u203A'}, {"rsquo", U'\u2019'}, {"sect", U'\u00A7'}, {"star", U'\u2606'}, {"thinsp", U'\u2009'},
-    {"times", U'\u00D7'}, {"trade", U'\u2122'}, {"uarr", U'\u2191'}, {"yen", U'\u00A5'},
+    {"AMP", U'&'},         {"GT", U'>'},          {"LT", U'<'},         {"QUOT", U'"'},        {"amp", U'&'},
+    {"apos", U'\''},       {"bull", U'\u2022'},   {"cent", U'\u00A2'},  {"copy", U'\u00A9'},   {"darr", U'\u2193'},
+    {"deg", U'\u00B0'},    {"divide", U'\u00F7'}, {"emsp", U'\u2003'},  {"ensp", U'\u2002'},   {"euro", U'\u20AC'},
+    {"gt", U'>'},          {"hellip", U'\u2026'}, {"laquo", U'\u00AB'}, {"larr", U'\u2190'},   {"ldquo", U'\u201C'},
+    {"lsaquo", U'\u2039'}, {"lsquo", U'\u2018'},  {"lt", U'<'},         {"mdash", U'\u2014'},  {"middot", U'\u00B7'},
+    {"nbsp", U'\u00A0'},   {"ndash", U'\u2013'},  {"para", U'\u00B6'},  {"plusmn", U'\u00B1'}, {"pound", U'\u00A3'},
+    {"quot", U'"'},        {"raquo", U'\u00BB'},  {"rarr", U'\u2192'},  {"rdquo", U'\u201D'},  {"reg", U'\u00AE'},
+    {"rsaquo", U'\u203A'}, {"rsquo", U'\u2019'},  {"sect", U'\u00A7'},  {"star", U'\u2606'},   {"thinsp", U'\u2009'},
+    {"times", U'\u00D7'},  {"trade", U'\u2122'},  {"uarr", U'\u2191'},  {"yen", U'\u00A5'},
 }};
 
 static_assert(std::is_sorted(kNamed.begin(), kNamed.end(),
@@ -107,9 +107,8 @@ Text DecodeCharacterReferences(std::string_view text) {
             continue;
         }
         if (c == '&') {
-            const auto [codePoint, length] = (i + 1 < text.size() && text[i + 1] == '#')
-                                                  ? NumericReference(text, i)
-                                                  : NamedReferenceAt(text, i);
+            const auto [codePoint, length] =
+                (i + 1 < text.size() && text[i + 1] == '#') ? NumericReference(text, i) : NamedReferenceAt(text, i);
             if (length > 0) {
                 AppendCodePoint(out, codePoint);
                 i += length;

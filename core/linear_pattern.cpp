@@ -39,7 +39,8 @@ bool AcceptClass(std::string_view pattern, std::size_t& i, bool caseSensitive) {
         const unsigned char c = static_cast<unsigned char>(pattern[j]);
         if (c == '\\') {
             if (!AcceptEscape(pattern, j)) return false;
-            if (j < pattern.size() && pattern[j] == '-' && j + 1 < pattern.size() && pattern[j + 1] != ']') return false;
+            if (j < pattern.size() && pattern[j] == '-' && j + 1 < pattern.size() && pattern[j + 1] != ']')
+                return false;
         } else if (c == '[' || c == 0 || (c >= 0x80 && !caseSensitive)) {
             return false;
         } else if (j + 2 < pattern.size() && pattern[j + 1] == '-' && pattern[j + 2] != ']') {
@@ -233,13 +234,15 @@ const char* LinearPattern::FindPrefix(const char* first, const char* last) const
         const char* lower = static_cast<const char*>(std::memchr(at, lead, room));
         if (folds) {
             const std::size_t before = lower ? static_cast<std::size_t>(lower - at) : room;
-            if (const void* upper = std::memchr(at, std::toupper(lead), before)) lower = static_cast<const char*>(upper);
+            if (const void* upper = std::memchr(at, std::toupper(lead), before))
+                lower = static_cast<const char*>(upper);
         }
         if (!lower) return last;
         at = lower;
         std::size_t k = 1;
-        while (k < size && (m_caseSensitive ? at[k] : static_cast<char>(std::tolower(static_cast<unsigned char>(at[k])))) ==
-                               m_prefix[k]) {
+        while (k < size &&
+               (m_caseSensitive ? at[k] : static_cast<char>(std::tolower(static_cast<unsigned char>(at[k])))) ==
+                   m_prefix[k]) {
             ++k;
         }
         if (k == size) return at;
@@ -247,8 +250,7 @@ const char* LinearPattern::FindPrefix(const char* first, const char* last) const
     return last;
 }
 
-bool LinearPattern::Search(const char* first, const char* last, const char*& matchBegin,
-                           const char*& matchEnd) const {
+bool LinearPattern::Search(const char* first, const char* last, const char*& matchBegin, const char*& matchEnd) const {
     // No match begins before the prefix does, and these patterns read nothing
     // before their match, so RE2 need not walk (forwards and back) that far.
     if (!m_prefix.empty()) {

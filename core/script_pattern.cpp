@@ -16,8 +16,7 @@ bool IsOctal(char16_t c) { return c >= u'0' && c <= u'7'; }
 bool IsHex(char16_t c) { return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsAsciiPunct(char16_t c) {
-    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
-           (c >= 0x7B && c <= 0x7E);
+    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }
 
 bool HexRun(std::u16string_view p, std::size_t from, std::size_t count) {
@@ -166,8 +165,10 @@ bool TakesEverything(std::u16string_view p, std::size_t from, std::size_t to) {
 // Index of the ']' closing the class whose body starts at p[from], or npos.
 std::size_t ClassEnd(std::u16string_view p, std::size_t from) {
     for (std::size_t k = from; k < p.size(); ++k) {
-        if (p[k] == u'\\') ++k;
-        else if (p[k] == u']') return k;
+        if (p[k] == u'\\')
+            ++k;
+        else if (p[k] == u']')
+            return k;
     }
     return std::u16string_view::npos;
 }
@@ -234,8 +235,10 @@ int CountGroups(std::u16string_view p) {
             k = end;
         } else if (p[k] == u'(') {
             std::u16string_view rest = p.substr(k + 1);
-            if (rest.empty() || rest[0] != u'?') ++groups;
-            else if (rest.size() > 2 && rest[1] == u'<' && rest[2] != u'=' && rest[2] != u'!') ++groups;
+            if (rest.empty() || rest[0] != u'?')
+                ++groups;
+            else if (rest.size() > 2 && rest[1] == u'<' && rest[2] != u'=' && rest[2] != u'!')
+                ++groups;
         }
     }
     return groups;

@@ -88,8 +88,8 @@ bool ConvertSubject(std::string_view gbk, Utf16Subject& out) {
         }
         const std::size_t runStart = at;
         while (at < size && static_cast<unsigned char>(gbk[at]) >= 0x80) {
-            at += at + 1 < size && IsDoubleByte(static_cast<unsigned char>(gbk[at]),
-                                                static_cast<unsigned char>(gbk[at + 1]))
+            at += at + 1 < size &&
+                          IsDoubleByte(static_cast<unsigned char>(gbk[at]), static_cast<unsigned char>(gbk[at + 1]))
                       ? 2
                       : 1;
         }
@@ -184,7 +184,6 @@ bool ScriptRegex::Search(const Text& pattern, const Text& subject, bool caseSens
     result->valid = true;
     return true;
 }
-
 
 Text ScriptRegex::GetPattern() const { return m_result ? m_result->pattern : Text(); }
 

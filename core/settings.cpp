@@ -97,8 +97,8 @@ std::string AddressProblem(const std::string& address) {
     char* port = nullptr;
     if (code == CURLUE_BAD_PORT_NUMBER) {
         problem = "has a port outside 1 to 65535";
-    } else if (code == CURLUE_NO_HOST || (code == CURLUE_OK && (curl_url_get(url, CURLUPART_HOST, &host, 0) != CURLUE_OK ||
-                                                                 !host || !*host))) {
+    } else if (code == CURLUE_NO_HOST ||
+               (code == CURLUE_OK && (curl_url_get(url, CURLUPART_HOST, &host, 0) != CURLUE_OK || !host || !*host))) {
         problem = "has no host";
     } else if (code != CURLUE_OK) {
         problem = std::string("does not parse as an address (") + curl_url_strerror(code) + ")";
@@ -151,7 +151,8 @@ std::string StringValue(const std::filesystem::path& file, const toml::node& nod
 // which means something else in a pattern.
 Text GbkValue(const std::filesystem::path& file, const toml::node& node, std::string_view key) {
     std::string utf8 = StringValue(file, node, key);
-    if (utf8.find('\0') != std::string::npos) throw SettingsError(file, node.source(), key, "must not hold a NUL character");
+    if (utf8.find('\0') != std::string::npos)
+        throw SettingsError(file, node.source(), key, "must not hold a NUL character");
     Text gbk = Utf8ToGbk(utf8);
     if (GbkToUtf8(gbk) != utf8) throw SettingsError(file, node.source(), key, "holds a character GBK cannot write");
     return gbk;
@@ -177,7 +178,8 @@ std::string CookieValue(const std::filesystem::path& file, const toml::node& nod
     for (char c : *value) {
         auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F)
-            throw SettingsError(file, node.source(), key, "must be one line of header text, without control characters");
+            throw SettingsError(file, node.source(), key,
+                                "must be one line of header text, without control characters");
     }
     return *value;
 }
@@ -198,7 +200,8 @@ void ApplySection(const std::filesystem::path& file, Settings& settings, std::st
                 throw SettingsError(file, node.source(), fullKey, problem);
             settings.siteBase[static_cast<int>(*site)] = *address;
         } else if (section == "patterns") {
-            if (!HasPatterns(key)) throw SettingsError(file, rawKey.source(), fullKey, "no site or source with patterns");
+            if (!HasPatterns(key))
+                throw SettingsError(file, rawKey.source(), fullKey, "no site or source with patterns");
             ApplyPatterns(file, key, node, fullKey, pending);
         } else if (section == "cookies") {
             auto site = SiteFromName(key);
@@ -241,9 +244,9 @@ void ApplySection(const std::filesystem::path& file, Settings& settings, std::st
         } else if (section == "app" && key == "host_gap_ms") {
             auto value = node.value<std::int64_t>();
             if (!value || *value < 0 || *value > kHostGapLongestMs)
-                throw SettingsError(file, node.source(), fullKey,
-                                    "must be a whole number of milliseconds from 0 to " +
-                                        std::to_string(kHostGapLongestMs));
+                throw SettingsError(
+                    file, node.source(), fullKey,
+                    "must be a whole number of milliseconds from 0 to " + std::to_string(kHostGapLongestMs));
             settings.hostGapMs = static_cast<int>(*value);
         } else if (section == "filter" && key == "keywords") {
             const toml::array* words = node.as_array();

@@ -51,14 +51,14 @@ struct Settings {
     bool resume = true;
     /// `[notify] exec`: a push command run per new post in the window, as lumora-cli's --exec; empty: none.
     std::string notifyExec;
-    std::vector<std::string> exclude;  // GBK; a kept post whose title holds one is dropped
+    std::vector<std::string> exclude;   // GBK; a kept post whose title holds one is dropped
     std::vector<std::string> keywords;  // GBK; lumora-cli watch's keywords when its command line gives none
     /// Every read's proxy: empty goes direct, "env" takes the environment's
     /// variables, else socks5h://…, http://… and the like.
     std::string proxy;
     /// Least time between two requests to one host, in ms; 0 spaces nothing.
     int hostGapMs = kHostGapDefaultMs;
-    SitePatterns patterns;             // the built-in parser and source patterns, overridden per site
+    SitePatterns patterns;  // the built-in parser and source patterns, overridden per site
     /// The Cookie header value per site, empty for none. Never printed or logged.
     std::array<std::string, kSiteCount> cookie;
 
@@ -85,8 +85,8 @@ private:
 Settings DefaultSettings();
 
 struct SettingsLoad {
-    Settings settings;              // the defaults when error is set
-    std::optional<std::string> error;  // "FILE:LINE: key K: what is wrong" (UTF-8)
+    Settings settings;                          // the defaults when error is set
+    std::optional<std::string> error;           // "FILE:LINE: key K: what is wrong" (UTF-8)
     std::optional<std::filesystem::path> file;  // the file read, if any
 };
 

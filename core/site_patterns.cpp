@@ -51,7 +51,8 @@ constexpr std::string_view kLendingPattern =
     "\xA1\xBF"  // 】
     R"re([\s\S]*?<a href="/product/(.*?)"[\s\S]*?)re";
 
-constexpr std::string_view kPriceSearchPattern = R"re(title="(.*?)" href="//(.*?)"[\s\S]*?</em><i>(.*?)</i></strong>)re";
+constexpr std::string_view kPriceSearchPattern =
+    R"re(title="(.*?)" href="//(.*?)"[\s\S]*?</em><i>(.*?)</i></strong>)re";
 
 // The list is read as JSON (scrape/project_list.cpp); this pattern says what
 // that reading gives, and is matched instead only when the settings replace it.

@@ -88,9 +88,8 @@ Text Trim(const Text& text) {
     std::size_t end = 0;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t width = detail::CharWidth(text, i);
-        bool blank = text[i] == ' ' ||
-                     (width == 2 && static_cast<unsigned char>(text[i]) == 0xA1 &&
-                      static_cast<unsigned char>(text[i + 1]) == 0xA1);
+        bool blank = text[i] == ' ' || (width == 2 && static_cast<unsigned char>(text[i]) == 0xA1 &&
+                                        static_cast<unsigned char>(text[i + 1]) == 0xA1);
         if (!blank) {
             if (begin == Text::npos) begin = i;
             end = i + width;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lumora::Text function = name;
     lumora::Text decoded = lumora::DecodeUnicodeEscapes(text, &function);
     if (decoded.find('\0') != lumora::Text::npos) __builtin_trap();  // a decoded NUL ends the result
-    if (function.empty()) __builtin_trap();                           // empty is written back as "to16un"
+    if (function.empty()) __builtin_trap();                          // empty is written back as "to16un"
     lumora::DecodeUnicodeEscapes(text);
     return 0;
 }

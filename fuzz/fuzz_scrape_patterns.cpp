@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const auto sources = lumora::Sources();
     const lumora::SourceDescriptor& source = sources[data[0] % sources.size()];
-    const lumora::Text body =
-        lumora::TextFromBytes(lumora::Bytes(reinterpret_cast<const char*>(data) + 1, size - 1));
+    const lumora::Text body = lumora::TextFromBytes(lumora::Bytes(reinterpret_cast<const char*>(data) + 1, size - 1));
     lumora::Text page = body;
     if (source.decoding == lumora::PageDecoding::Utf8ToAnsi) page = lumora::Utf8ToAnsi(body);
     if (source.decoding == lumora::PageDecoding::UnicodeEscapes) page = lumora::DecodeUnicodeEscapes(body);

@@ -9,9 +9,13 @@ namespace {
 
 // A status the cycle counts as a page read: the server answered with content
 // meant for us. Error pages (403, 503 from a shield) leave the grid alone.
-bool CountsAsRead(const PageRead& read) { return read.ok && (read.status == 0 || (read.status >= 200 && read.status < 300)); }
+bool CountsAsRead(const PageRead& read) {
+    return read.ok && (read.status == 0 || (read.status >= 200 && read.status < 300));
+}
 
-bool IsRefusal(const PageRead& read) { return read.ok && (read.status == 403 || read.status == 429 || read.status == 503); }
+bool IsRefusal(const PageRead& read) {
+    return read.ok && (read.status == 403 || read.status == 429 || read.status == 503);
+}
 
 bool Excluded(const Text& title, const std::vector<std::string>& words) {
     for (const auto& word : words)

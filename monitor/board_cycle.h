@@ -19,8 +19,8 @@ namespace lumora {
 /// What one cycle over one board reads from.
 struct BoardCycleInput {
     const BoardSite& board;
-    std::string base;                        // the board site's base address
-    Text startAddress;                       // the address box's text
+    std::string base;   // the board site's base address
+    Text startAddress;  // the address box's text
     const KeywordList& keywords;
     const std::vector<std::string>& exclude;  // GBK; a kept post whose title holds one is dropped
     const SitePatterns& patterns;
@@ -36,17 +36,17 @@ struct BoardCycleResult {
     /// page index (at most kMaxLinksPerPage per page); what "new" is judged on.
     std::vector<SeenPost> parsed;
     int pagesTried = 0;
-    int pagesRead = 0;              // transfers that completed with a 2xx (or unknown) status
-    bool endOfBoard = false;        // a further page answered 404: the board has no more pages
+    int pagesRead = 0;                      // transfers that completed with a 2xx (or unknown) status
+    bool endOfBoard = false;                // a further page answered 404: the board has no more pages
     std::chrono::milliseconds hostWait{0};  // spent waiting for the host's gap, all reads together
-    int pagesWithoutBlocks = 0;     // read with content, but no post block found
-    std::string lastFailure;        // plain words of the last failed read, empty if none
-    std::vector<std::string> failures;  // "ADDRESS: words" for every failed read, in order
+    int pagesWithoutBlocks = 0;             // read with content, but no post block found
+    std::string lastFailure;                // plain words of the last failed read, empty if none
+    std::vector<std::string> failures;      // "ADDRESS: words" for every failed read, in order
     TransferFailure lastFailureKind = TransferFailure::None;  // of the last read that broke off
-    int lastFailureStatus = 0;      // of the last read answered with an error status
-    int refusedStatus = 0;          // 403, 429 or 503 that ended the paging, 0 if none
-    std::chrono::seconds retryAfter{0};  // the refusal's Retry-After
-    bool stopped = false;           // stop was requested: the rest is partial
+    int lastFailureStatus = 0;                                // of the last read answered with an error status
+    int refusedStatus = 0;                                    // 403, 429 or 503 that ended the paging, 0 if none
+    std::chrono::seconds retryAfter{0};                       // the refusal's Retry-After
+    bool stopped = false;                                     // stop was requested: the rest is partial
 };
 
 /// The posts a cycle looks for before it stops paging, and how many further

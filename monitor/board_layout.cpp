@@ -48,8 +48,9 @@ void CountFields(const BoardLayout& layout, std::string_view block, FieldMatches
 }
 
 Text LinkOf(const BoardLayout& layout, std::string_view block) {
-    return layout.linkPrefix + DecodeCharacterReferences(ReplaceAllMatches(
-                                   ReplaceAllMatches(FieldMatch(layout.link, block), HrefPattern(), ""), QuotePattern(), ""));
+    return layout.linkPrefix +
+           DecodeCharacterReferences(ReplaceAllMatches(
+               ReplaceAllMatches(FieldMatch(layout.link, block), HrefPattern(), ""), QuotePattern(), ""));
 }
 
 }  // namespace
@@ -58,8 +59,13 @@ BoardLayout LayoutOf(const BoardSite& board, std::string_view baseAddress, const
     auto compiled = [&](std::string_view field) {
         return BoardPattern(ExpandBase(patterns.Get(board.patternsOwner, field), baseAddress));
     };
-    BoardLayout layout{compiled("block"), compiled("category"), compiled("title"), compiled("author"),
-                       compiled("link"), board.categoryLosesBrackets, {}};
+    BoardLayout layout{compiled("block"),
+                       compiled("category"),
+                       compiled("title"),
+                       compiled("author"),
+                       compiled("link"),
+                       board.categoryLosesBrackets,
+                       {}};
     if (board.linkUnderBase) layout.linkPrefix = std::string(baseAddress) + "/";
     return layout;
 }
@@ -72,8 +78,8 @@ int ParseWithLayout(const BoardLayout& layout, std::string_view page, const Keyw
         std::move(stop), links);
 }
 
-int ParseWithLayout(const BoardLayout& layout, std::string_view page, const KeywordList& keywords,
-                    const PostSink& sink, FieldMatches* matches, std::stop_token stop, std::vector<Text>* links) {
+int ParseWithLayout(const BoardLayout& layout, std::string_view page, const KeywordList& keywords, const PostSink& sink,
+                    FieldMatches* matches, std::stop_token stop, std::vector<Text>* links) {
     const std::vector<PatternMatch> blocks = layout.block.FindAll(page, stop);
     if (matches) matches->blocks += static_cast<int>(blocks.size());
     std::size_t linked = 0;

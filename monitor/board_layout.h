@@ -66,9 +66,8 @@ int ParseWithLayout(const BoardLayout& layout, std::string_view page, const Keyw
 using PostSink = std::function<void(PostRecord&& post)>;
 
 /// As above, handing every kept post to sink instead of a list.
-int ParseWithLayout(const BoardLayout& layout, std::string_view page, const KeywordList& keywords,
-                    const PostSink& sink, FieldMatches* matches = nullptr, std::stop_token stop = {},
-                    std::vector<Text>* links = nullptr);
+int ParseWithLayout(const BoardLayout& layout, std::string_view page, const KeywordList& keywords, const PostSink& sink,
+                    FieldMatches* matches = nullptr, std::stop_token stop = {}, std::vector<Text>* links = nullptr);
 
 }  // namespace detail
 }  // namespace lumora

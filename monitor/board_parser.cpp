@@ -13,8 +13,8 @@ int ParseBoardPage(const BoardSite& board, const std::string& baseAddress, const
 }
 
 int ParseBoardPage(const BoardSite& board, const std::string& baseAddress, const KeywordList& keywords,
-                   const detail::PostSink& sink, Bytes page, const SitePatterns& patterns,
-                   std::stop_token stop, std::vector<Text>* links) {
+                   const detail::PostSink& sink, Bytes page, const SitePatterns& patterns, std::stop_token stop,
+                   std::vector<Text>* links) {
     const detail::BoardLayout layout = detail::LayoutOf(board, baseAddress, patterns);
     Text text;
     if (board.charset == PageCharsetRule::AlwaysUtf8) {

@@ -29,8 +29,8 @@ int ParseBoardPage(const BoardSite& board, const std::string& baseAddress, const
 /// one block's work, keeping what came before it. Takes the page over, so a
 /// page near the size cap is held once, not twice.
 int ParseBoardPage(const BoardSite& board, const std::string& baseAddress, const KeywordList& keywords,
-                   const detail::PostSink& sink, Bytes page, const SitePatterns& patterns,
-                   std::stop_token stop, std::vector<Text>* links = nullptr);
+                   const detail::PostSink& sink, Bytes page, const SitePatterns& patterns, std::stop_token stop,
+                   std::vector<Text>* links = nullptr);
 
 /// As above for site's board; a site without one appends nothing and returns 0.
 int ParseBoardPage(Site site, const std::string& baseAddress, const KeywordList& keywords,

@@ -18,10 +18,10 @@ using I = IdentityRule;
 // One row per board site. A board of a known layout is one more row here plus
 // its patterns in the pattern table.
 constexpr std::array<BoardSite, 5> kBoardSites = {{
-    {Site::ZhuanKeBa, "赚客吧", "赚客吧", L::ForumList, false, false, C::GbkUnlessDeclaredUtf8,
-     N::PageNumberInAddress, "", I::ThreadNumber},
-    {Site::FuLiBa, "福利吧", "福利吧", L::ForumList, true, false, C::GbkUnlessDeclaredUtf8, N::PageNumberInAddress,
+    {Site::ZhuanKeBa, "赚客吧", "赚客吧", L::ForumList, false, false, C::GbkUnlessDeclaredUtf8, N::PageNumberInAddress,
      "", I::ThreadNumber},
+    {Site::FuLiBa, "福利吧", "福利吧", L::ForumList, true, false, C::GbkUnlessDeclaredUtf8, N::PageNumberInAddress, "",
+     I::ThreadNumber},
     {Site::QiangQiangWang, "抢抢网", "抢抢网", L::ForumList, false, false, C::GbkUnlessDeclaredUtf8,
      N::PageNumberInAddress, "", I::ThreadNumber},
     {Site::XianBaoWu, "线报屋", "线报屋", L::SitemapList, false, true, C::GbkUnlessDeclaredUtf8, N::None, "",
@@ -70,7 +70,8 @@ const BoardSite* FirstBoardOf(BoardLayoutKind layout) {
 
 Text NextPageAddress(const Text& address) {
     static const Text kSuffix = ".html";
-    if (address.size() <= kSuffix.size() || address.compare(address.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+    if (address.size() <= kSuffix.size() ||
+        address.compare(address.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
         return {};
     std::size_t end = address.size() - kSuffix.size();
     std::size_t dash = address.rfind('-', end - 1);

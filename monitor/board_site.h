@@ -39,12 +39,12 @@ enum class IdentityRule {
 
 /// Everything the program knows about one board site, in one value.
 struct BoardSite {
-    Site site;                      // whose base address the settings hold
-    std::string_view name;          // as shown, UTF-8
-    std::string_view patternsOwner; // the name [patterns."…"] overrides it under
+    Site site;                       // whose base address the settings hold
+    std::string_view name;           // as shown, UTF-8
+    std::string_view patternsOwner;  // the name [patterns."…"] overrides it under
     BoardLayoutKind layout;
-    bool linkUnderBase;             // links are relative: base + "/" goes in front
-    bool categoryLosesBrackets;     // the category match takes the "]" after it
+    bool linkUnderBase;          // links are relative: base + "/" goes in front
+    bool categoryLosesBrackets;  // the category match takes the "]" after it
     PageCharsetRule charset;
     NextPageRule nextPage;
     std::string_view nextPagePath;  // for PathUnderBase

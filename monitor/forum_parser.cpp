@@ -8,9 +8,10 @@ namespace lumora {
 // threads are "stickthread_" blocks and are passed by):
 //
 //   <tbody id="normalthread_123"><tr><td class="icn"><a href="LINK" ...>...</a></td>
-//   <th class="new">...<em>[<a href="forum.php?mod=forumdisplay&amp;fid=19&amp;filter=typeid&amp;typeid=12">CATEGORY</a>]</em>
-//   <a href="LINK" onclick="atarget(this)" class="s xst">TITLE</a> ...</th>
-//   <td class="by"><cite><a href="space-uid-5.html" c="1">AUTHOR</a></cite> ...</td> ... </tbody>
+//   <th class="new">...<em>[<a
+//   href="forum.php?mod=forumdisplay&amp;fid=19&amp;filter=typeid&amp;typeid=12">CATEGORY</a>]</em> <a href="LINK"
+//   onclick="atarget(this)" class="s xst">TITLE</a> ...</th> <td class="by"><cite><a href="space-uid-5.html"
+//   c="1">AUTHOR</a></cite> ...</td> ... </tbody>
 //
 // Every pattern is lazy and "." crosses lines, so a field is the shortest text
 // from its first start marker in the block to its end marker. The category

@@ -237,8 +237,7 @@ void HookRunner::RunOne(const HookJob& job, std::stop_token stop) {
         if (stop.stop_requested() || Clock::now() >= deadline) {
             end = stop.stop_requested() ? End::Stopped : End::TimedOut;
             kill(-child, SIGTERM);
-            for (auto grace = Clock::now() + kGrace; !ShellEnded(child) && Clock::now() < grace;)
-                poll(nullptr, 0, 10);
+            for (auto grace = Clock::now() + kGrace; !ShellEnded(child) && Clock::now() < grace;) poll(nullptr, 0, 10);
             break;
         }
         pollfd ready{pipeFds[0], POLLIN, 0};

@@ -15,7 +15,8 @@ std::string HeaderValue(const std::vector<std::string>& lines, std::string_view 
         if (line.size() <= name.size() || line[name.size()] != ':') continue;
         bool same = true;
         for (std::size_t i = 0; i < name.size() && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(line[i])) == std::tolower(static_cast<unsigned char>(name[i]));
+            same =
+                std::tolower(static_cast<unsigned char>(line[i])) == std::tolower(static_cast<unsigned char>(name[i]));
         if (!same) continue;
         std::size_t begin = line.find_first_not_of(" \t", name.size() + 1);
         return begin == std::string::npos ? std::string() : line.substr(begin);
@@ -34,7 +35,8 @@ PageReader HttpPageReader(TransferLimits limits, SiteCookies cookies) {
         read.failureKind = result.failure;
         read.failure = result.message;
         read.contentType = HeaderValue(result.headerLines, "content-type");
-        read.retryAfter = RetryAfterWait(HeaderValue(result.headerLines, "retry-after"), std::chrono::system_clock::now());
+        read.retryAfter =
+            RetryAfterWait(HeaderValue(result.headerLines, "retry-after"), std::chrono::system_clock::now());
         read.hostWait = result.hostWait;
         read.body = std::move(result.body);
         return read;

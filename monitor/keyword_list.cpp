@@ -10,8 +10,7 @@ KeywordSet::KeywordSet(Text keywordText) : m_text(std::move(keywordText)), m_key
 
 KeywordList::KeywordList() : m_value(std::make_shared<const KeywordSet>()) {}
 
-KeywordList::KeywordList(Text keywordText)
-    : m_value(std::make_shared<const KeywordSet>(std::move(keywordText))) {}
+KeywordList::KeywordList(Text keywordText) : m_value(std::make_shared<const KeywordSet>(std::move(keywordText))) {}
 
 void KeywordList::Set(Text keywordText) {
     // Split outside the lock; readers only ever wait for a pointer swap.

@@ -111,8 +111,12 @@ Monitors::Slot* Monitors::SlotOf(int number) const {
 }
 
 Grid& Monitors::GridOf(int number) const { return m_slots.at(static_cast<std::size_t>(number - 1))->grid; }
-EditBox& Monitors::AddressBoxOf(int number) const { return m_slots.at(static_cast<std::size_t>(number - 1))->addressBox; }
-EditBox& Monitors::IntervalBoxOf(int number) const { return m_slots.at(static_cast<std::size_t>(number - 1))->intervalBox; }
+EditBox& Monitors::AddressBoxOf(int number) const {
+    return m_slots.at(static_cast<std::size_t>(number - 1))->addressBox;
+}
+EditBox& Monitors::IntervalBoxOf(int number) const {
+    return m_slots.at(static_cast<std::size_t>(number - 1))->intervalBox;
+}
 RadioButton& Monitors::StartButtonOf(int number) const {
     return m_slots.at(static_cast<std::size_t>(number - 1))->startButton;
 }
@@ -182,8 +186,8 @@ void Monitors::RunMonitor(int number, std::stop_token stop) {
             RefreshMarks(slot, marked);
         }
 
-        const NextPause next = BackOff(PauseForInterval(ReadText(slot.intervalBox)), backoffLevel,
-                                       result.refusedStatus, result.retryAfter);
+        const NextPause next = BackOff(PauseForInterval(ReadText(slot.intervalBox)), backoffLevel, result.refusedStatus,
+                                       result.retryAfter);
         backoffLevel = next.level;
 
         report.postsKept = result.postsKept;
@@ -237,10 +241,11 @@ Monitors::StoreVerdict Monitors::RecordCycle(int number, const Text& address, co
         kept.push_back({std::move(key), post.category, post.title, post.author, post.link});
         keptFrom.push_back(i);
     }
-    const CycleOutcome outcome = m_options.store->RecordBoardCycle(
-        {.board = {board.site, address, number}, .parsed = result.parsed, .kept = kept,
-         .queuePushes = m_options.queuePushes},
-        std::chrono::system_clock::now());
+    const CycleOutcome outcome = m_options.store->RecordBoardCycle({.board = {board.site, address, number},
+                                                                    .parsed = result.parsed,
+                                                                    .kept = kept,
+                                                                    .queuePushes = m_options.queuePushes},
+                                                                   std::chrono::system_clock::now());
     if (outcome.error) {
         verdict.error = outcome.error;
         return verdict;

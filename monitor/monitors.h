@@ -36,15 +36,15 @@ class StateStore;
 /// What one finished cycle of a slot did; handed to observers on the worker's thread.
 struct CycleReport {
     int slot = 0;
-    int cycle = 0;                  // 1 for the slot's first cycle since its start
-    std::vector<PostRecord> rows;   // the posts written, row 1 onwards (at most 49)
-    int postsKept = 0;              // posts the cycle gathered, also those beyond row 49
+    int cycle = 0;                 // 1 for the slot's first cycle since its start
+    std::vector<PostRecord> rows;  // the posts written, row 1 onwards (at most 49)
+    int postsKept = 0;             // posts the cycle gathered, also those beyond row 49
     int pagesTried = 0;
-    int pagesRead = 0;              // transfers that completed with a 2xx (or unknown) status
-    int pagesWithoutBlocks = 0;     // read with content, but no post block found
-    std::string lastFailure;        // plain words of the last failed read, empty if none
+    int pagesRead = 0;                  // transfers that completed with a 2xx (or unknown) status
+    int pagesWithoutBlocks = 0;         // read with content, but no post block found
+    std::string lastFailure;            // plain words of the last failed read, empty if none
     std::vector<std::string> failures;  // "ADDRESS: words" for every failed read, in order
-    int refusedStatus = 0;          // 403, 429 or 503 that ended the paging, 0 if none
+    int refusedStatus = 0;              // 403, 429 or 503 that ended the paging, 0 if none
     /// The kept posts that are new, also those beyond row 49. With a store:
     /// never seen on the board before (its first recorded cycle is silent);
     /// without one: not shown before in this run (the slot's first cycle that
@@ -52,7 +52,7 @@ struct CycleReport {
     std::vector<PostRecord> newPosts;
     /// Parallel to newPosts: the push the store queued for the post, 0 for none.
     std::vector<std::int64_t> pushIds;
-    SlotHealth health;              // the slot's health after this cycle
+    SlotHealth health;  // the slot's health after this cycle
     std::chrono::system_clock::time_point finished;
 };
 

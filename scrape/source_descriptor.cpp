@@ -21,7 +21,8 @@ namespace rule = link_rules;
 constexpr Place kStartPlace{576, 24, 88, 24};
 
 constexpr SourceInputBox kProjectListInputs[] = {{"编辑框20", &SourceInputs::page, {480, 24, 33, 24}}};
-constexpr SourceLabel kProjectListLabels[] = {{"查看第", {433, 24, 40, 24}}, {"页项目（第一页为最新）", {521, 24, 128, 24}}};
+constexpr SourceLabel kProjectListLabels[] = {{"查看第", {433, 24, 40, 24}},
+                                              {"页项目（第一页为最新）", {521, 24, 128, 24}}};
 constexpr SourceInputBox kPriceSearchInputs[] = {
     {"编辑框22", &SourceInputs::item, {464, 24, 49, 24}},
     {"编辑框23", &SourceInputs::price, {569, 24, 48, 24}},

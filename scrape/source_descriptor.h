@@ -18,9 +18,9 @@ namespace lumora {
 /// What a source reads from its page's input boxes at the click, as typed (GBK).
 /// The defaults are the boxes' initial texts.
 struct SourceInputs {
-    Text page = "1";                        // page of the project list
+    Text page = "1";                         // page of the project list
     Text item = "\xB1\xDC\xD4\xD0\xCC\xD7";  // item name: 避孕套
-    Text price = "0-1";                     // price range
+    Text price = "0-1";                      // price range
 };
 
 /// How the page text is obtained.
@@ -46,7 +46,7 @@ struct SourceColumn {
 /// field it fills (whose default is the box's initial text) and its place.
 struct SourceInputBox {
     std::string_view name;
-    Text SourceInputs::* field;
+    Text SourceInputs::*field;
     Place place;
 };
 
@@ -115,8 +115,8 @@ struct SourceDescriptor {
     PageFetch fetch;
     std::string_view method;  ///< for PageFetch::WebRequest
     std::optional<Site> site;
-    std::string_view path;    ///< fixed path and query after the site's base address
-    AddressBuilder address;   ///< null for the stored page
+    std::string_view path;   ///< fixed path and query after the site's base address
+    AddressBuilder address;  ///< null for the stored page
     PageDecoding decoding;
     SourceMenu menu;
     LinkRule link;  ///< null: its rows stand for no address

@@ -7,9 +7,7 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 
-Text Cell(const std::vector<Text>& cells, std::size_t column) {
-    return column < cells.size() ? cells[column] : Text();
-}
+Text Cell(const std::vector<Text>& cells, std::size_t column) { return column < cells.size() ? cells[column] : Text(); }
 
 // "scheme://" at the start, whatever the scheme.
 bool HasScheme(const Text& link) {

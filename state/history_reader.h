@@ -14,8 +14,8 @@ namespace lumora {
 
 /// What to list from the history.
 struct HistoryQuery {
-    Text search = {};                // GBK; a substring of the title, ASCII case ignored; empty: any
-    std::optional<int> slot = {};    // only this slot's entries
+    Text search = {};                      // GBK; a substring of the title, ASCII case ignored; empty: any
+    std::optional<int> slot = {};          // only this slot's entries
     std::optional<SystemTime> since = {};  // only entries first seen at or after
     int limit = 100;
 };
@@ -40,7 +40,7 @@ public:
     std::vector<HistoryEntry> Search(const HistoryQuery& query);
 
 private:
-    std::unique_ptr<detail::Database> m_db;  // null: the file does not exist yet
+    std::unique_ptr<detail::Database> m_db;                 // null: the file does not exist yet
     std::map<std::string, detail::Statement> m_statements;  // one per shape of query, prepared once
 };
 

@@ -22,11 +22,10 @@ StoreStatements::StoreStatements(Database& db)
       postInsert(db.Prepare("INSERT INTO board_posts(board, identity, number, first_seen, last_seen) "
                             "VALUES (?, ?, ?, ?, ?)")),
       postTouch(db.Prepare("UPDATE board_posts SET last_seen = ? WHERE board = ? AND identity = ?")),
-      historyInsert(db.Prepare(
-          "INSERT INTO history(board, identity, slot, category, title, author, link, first_seen) "
-          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
-          "coalesce((SELECT first_seen FROM board_posts WHERE board = ?1 AND identity = ?2), ?8)) "
-          "ON CONFLICT(board, identity) DO NOTHING")),
+      historyInsert(db.Prepare("INSERT INTO history(board, identity, slot, category, title, author, link, first_seen) "
+                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+                               "coalesce((SELECT first_seen FROM board_posts WHERE board = ?1 AND identity = ?2), ?8)) "
+                               "ON CONFLICT(board, identity) DO NOTHING")),
       ageFloor(db.Prepare("SELECT max(number) FROM board_posts WHERE board = ? AND last_seen < ?")),
       ageDelete(db.Prepare("DELETE FROM board_posts WHERE board = ? AND last_seen < ?")),
       capFloor(db.Prepare("SELECT max(number) FROM (SELECT number FROM board_posts WHERE board = ?1 "

@@ -36,10 +36,10 @@ struct BoardCycle {
 
 /// Which parsed posts are new on their board.
 struct CycleOutcome {
-    std::vector<bool> isNew;           // parallel to BoardCycle::parsed
-    std::vector<std::int64_t> pushIds; // parallel to BoardCycle::kept: the push queued for it, 0 for none
-    bool firstCycle = false;           // the board's first recorded cycle: nothing is new
-    std::optional<std::string> error;  // UTF-8; set when nothing was recorded: newness unknown, isNew all false
+    std::vector<bool> isNew;            // parallel to BoardCycle::parsed
+    std::vector<std::int64_t> pushIds;  // parallel to BoardCycle::kept: the push queued for it, 0 for none
+    bool firstCycle = false;            // the board's first recorded cycle: nothing is new
+    std::optional<std::string> error;   // UTF-8; set when nothing was recorded: newness unknown, isNew all false
 };
 
 /// The store's owner: one SQLite connection guarded by one mutex. Every public

@@ -10,7 +10,8 @@ EditBoxWidget::EditBoxWidget(EditBox& box, QWidget* parent) : QLineEdit(parent),
     setObjectName(QString::fromStdString(box.name()));
     setText(ToQt(box.ReadText()));
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { m_box.SetText(FromQt(text)); });
-    new ChangeRelay(box, [this](const ChangeRelay::Pending&) { ShowModel(); }, this);
+    new ChangeRelay(
+        box, [this](const ChangeRelay::Pending&) { ShowModel(); }, this);
 }
 
 void EditBoxWidget::ShowModel() {
@@ -31,7 +32,8 @@ RadioButtonWidget::RadioButtonWidget(RadioButton& button, std::function<void()> 
         m_button.SetChecked(true);
         if (onClick) onClick();
     });
-    new ChangeRelay(button, [this](const ChangeRelay::Pending&) { setChecked(m_button.IsChecked()); }, this);
+    new ChangeRelay(
+        button, [this](const ChangeRelay::Pending&) { setChecked(m_button.IsChecked()); }, this);
 }
 
 }  // namespace lumora

@@ -20,8 +20,8 @@ class ChangeRelay : public QObject {
 public:
     /// What changed since the last apply.
     struct Pending {
-        bool whole = false;     // the structure or many cells: redraw everything
-        int firstRow = INT_MAX; // otherwise rows firstRow to lastRow (model rows)
+        bool whole = false;      // the structure or many cells: redraw everything
+        int firstRow = INT_MAX;  // otherwise rows firstRow to lastRow (model rows)
         int lastRow = -1;
         void Merge(const Change& change);
     };

@@ -79,11 +79,16 @@ QVariant GridTableModel::headerData(int section, Qt::Orientation orientation, in
     // (the monitors leave it empty), and carries the row's tint.
     if (orientation == Qt::Vertical && m_grid.RowMarked(section + m_fixedRows)) {
         switch (role) {
-        case Qt::DisplayRole: return QStringLiteral("新");
-        case Qt::BackgroundRole: return QBrush(kNewRowTint);
-        case Qt::ForegroundRole: return QBrush(kNewMarkColour);
-        case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
-        default: break;
+        case Qt::DisplayRole:
+            return QStringLiteral("新");
+        case Qt::BackgroundRole:
+            return QBrush(kNewRowTint);
+        case Qt::ForegroundRole:
+            return QBrush(kNewMarkColour);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        default:
+            break;
         }
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
@@ -111,10 +116,9 @@ GridWidget::GridWidget(Grid& grid, QWidget* parent) : QTableView(parent), m_mode
     verticalHeader()->setHighlightSections(false);
     connect(m_model, &GridTableModel::shapeChanged, this, &GridWidget::ApplyShape);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { this->grid().SetCurrentRow(-1); });
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                this->grid().SetCurrentRow(current.isValid() ? current.row() + this->grid().FixedRows() : -1);
-            });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        this->grid().SetCurrentRow(current.isValid() ? current.row() + this->grid().FixedRows() : -1);
+    });
     ApplyShape();
 }
 

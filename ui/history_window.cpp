@@ -30,10 +30,7 @@ QTableWidgetItem* Cell(const QString& text) {
 
 HistoryWindow::HistoryWindow(std::optional<std::filesystem::path> file, Desktop& desktop, QString browser,
                              QWidget* owner)
-    : QWidget(owner, Qt::Window),
-      m_file(std::move(file)),
-      m_desktop(desktop),
-      m_browser(std::move(browser)) {
+    : QWidget(owner, Qt::Window), m_file(std::move(file)), m_desktop(desktop), m_browser(std::move(browser)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("历史记录"));
     setWindowTitle(QStringLiteral("历史记录"));
@@ -122,8 +119,10 @@ void HistoryWindow::Search(std::stop_token stop) {
         QString problem;
         if (!reader) reader = HistoryReader::Open(*m_file, openMessage);
         try {
-            if (reader) entries = reader->Search(HistoryQuery{.search = search, .limit = kHistoryRows});
-            else problem = QString::fromStdString(openMessage);
+            if (reader)
+                entries = reader->Search(HistoryQuery{.search = search, .limit = kHistoryRows});
+            else
+                problem = QString::fromStdString(openMessage);
         } catch (const std::exception& error) {
             problem = QString::fromStdString(error.what());
             reader.reset();  // opened afresh for the next search

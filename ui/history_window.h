@@ -57,9 +57,9 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable_any m_wake;
-    std::optional<Text> m_query;  // the search waiting to run
+    std::optional<Text> m_query;     // the search waiting to run
     std::uint64_t m_generation = 0;  // of the latest search asked for
-    std::jthread m_searcher;  // last: it stops and joins before anything it reaches goes
+    std::jthread m_searcher;         // last: it stops and joins before anything it reaches goes
 };
 
 }  // namespace lumora

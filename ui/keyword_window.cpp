@@ -66,8 +66,7 @@ KeywordWindow::KeywordWindow(KeywordStore& store, QWidget* owner)
             &KeywordWindow::MoveBackOnOffer);
     connect(MakeButton("按钮3", "自定义关键字》", {136, 168, 104, 32}, this), &QPushButton::clicked, this,
             &KeywordWindow::AddTypedKeyword);
-    connect(MakeButton("按钮4", "确定", {168, 248, 48, 32}, this), &QPushButton::clicked, this,
-            &KeywordWindow::Accept);
+    connect(MakeButton("按钮4", "确定", {168, 248, 48, 32}, this), &QPushButton::clicked, this, &KeywordWindow::Accept);
     connect(m_offeredView, &QListWidget::itemDoubleClicked, this, &KeywordWindow::MoveIntoForce);
     connect(m_inForceView, &QListWidget::itemDoubleClicked, this, &KeywordWindow::MoveBackOnOffer);
 

@@ -27,7 +27,7 @@ std::vector<Text> SelectedRowCells(const ListView& list) {
 }
 
 QString RunMenuAction(const SourceDescriptor& source, MenuAction action, ListView& list, const Settings& settings,
-                   Desktop& desktop) {
+                      Desktop& desktop) {
     const QString text = ToQt(MenuActionText(source, action, SelectedRowCells(list), settings));
     switch (action) {
     case MenuAction::Clear:

@@ -22,6 +22,6 @@ std::vector<Text> SelectedRowCells(const ListView& list);
 /// address is not opened: the answer then says why, in a few words for the
 /// status bar; otherwise it is empty. The window's thread.
 QString RunMenuAction(const SourceDescriptor& source, MenuAction action, ListView& list, const Settings& settings,
-                   Desktop& desktop);
+                      Desktop& desktop);
 
 }  // namespace lumora

@@ -31,8 +31,7 @@ ListTableModel::ListTableModel(ListView& list, QObject* parent)
                 endInsertRows();
             }
             const int last = std::min(pending.lastRow, m_rows - 1);
-            if (pending.firstRow <= last)
-                emit dataChanged(index(pending.firstRow, 0), index(last, columnCount() - 1));
+            if (pending.firstRow <= last) emit dataChanged(index(pending.firstRow, 0), index(last, columnCount() - 1));
         },
         this);
 }

@@ -33,9 +33,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lumora: %s\n", startup.error.toLocal8Bit().constData());
         return 2;
     }
-    lumora::Settings settings = lumora::LoadWindowSettings(startup.options.config, [](const QString& message) {
-        lumora::SettingsErrorBox(message)->exec();
-    });
+    lumora::Settings settings = lumora::LoadWindowSettings(
+        startup.options.config, [](const QString& message) { lumora::SettingsErrorBox(message)->exec(); });
 
     // A store that cannot be opened is said once in the window, which then keeps nothing.
     const std::optional<std::filesystem::path> stateFile = lumora::StateFile(std::nullopt, settings.stateFile);
@@ -57,8 +56,7 @@ int main(int argc, char** argv) {
     options.stateFile = stateFile;
     options.stateMessage = state.message;
     lumora::MainWindow window(std::move(settings), desktop, tray, std::move(options));
-    QObject::connect(&window, &lumora::MainWindow::quitRequested, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    QObject::connect(&window, &lumora::MainWindow::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     window.show();
 
     if (!startup.options.screenshotDir.isEmpty()) {

@@ -86,13 +86,20 @@ void CentreOn(QWidget& window, const QWidget& owner) {
 QString FailureWords(const SlotHealth& health) {
     if (health.lastFailureStatus != 0) return QStringLiteral("HTTP %1").arg(health.lastFailureStatus);
     switch (health.lastFailureKind) {
-    case TransferFailure::Connect: return QStringLiteral("连接失败");
-    case TransferFailure::Timeout: return QStringLiteral("超时");
-    case TransferFailure::Tls: return QStringLiteral("加密连接失败");
-    case TransferFailure::BadAddress: return QStringLiteral("地址无效");
-    case TransferFailure::BrokenOff: return QStringLiteral("连接中断");
-    case TransferFailure::TooManyRedirects: return QStringLiteral("重定向过多");
-    default: return health.lastFailure.empty() ? QString() : QStringLiteral("读取失败");
+    case TransferFailure::Connect:
+        return QStringLiteral("连接失败");
+    case TransferFailure::Timeout:
+        return QStringLiteral("超时");
+    case TransferFailure::Tls:
+        return QStringLiteral("加密连接失败");
+    case TransferFailure::BadAddress:
+        return QStringLiteral("地址无效");
+    case TransferFailure::BrokenOff:
+        return QStringLiteral("连接中断");
+    case TransferFailure::TooManyRedirects:
+        return QStringLiteral("重定向过多");
+    default:
+        return health.lastFailure.empty() ? QString() : QStringLiteral("读取失败");
     }
 }
 
@@ -157,8 +164,8 @@ MainWindow::MainWindow(Settings settings, Desktop& desktop, Tray& tray, Options 
     BuildMenus();
     BuildKeys();
     BuildPages();
-    m_monitors = std::make_unique<Monitors>(FindMonitorControls(m_form), m_settings, m_keywordList,
-                                            std::move(monitorOptions));
+    m_monitors =
+        std::make_unique<Monitors>(FindMonitorControls(m_form), m_settings, m_keywordList, std::move(monitorOptions));
     WireListActions();
     connect(m_tabs, &TabControl::currentChanged, this, &MainWindow::UpdateVisibleSlot);
     m_tray.SetEventHandler([this](int code) { OnTrayEvent(code); });
@@ -385,7 +392,8 @@ void MainWindow::BuildSourceControls(const SourceDescriptor& source, QWidget* pa
         start = button;
     } else {
         auto& model = m_form.Add<RadioButton>(std::string(trigger.name), Utf8ToGbk(trigger.caption));
-        start = new RadioButtonWidget(model, [this, &source] { StartScrape(source); }, page);
+        start = new RadioButtonWidget(
+            model, [this, &source] { StartScrape(source); }, page);
     }
     place(start, trigger.name, trigger.place);
 
@@ -443,7 +451,8 @@ void MainWindow::StartScrape(const SourceDescriptor& source) {
     if (!m_options.scrapes || SourceBusy(source.page)) return;
     m_busySources.insert(source.page);
     if (auto* view = findChild<ListViewWidget*>(Name(source.list))) view->setCursor(Qt::BusyCursor);
-    if (auto* start = findChild<QWidget*>(Name(source.trigger.name))) start->setAccessibleDescription(QStringLiteral("读取中…"));
+    if (auto* start = findChild<QWidget*>(Name(source.trigger.name)))
+        start->setAccessibleDescription(QStringLiteral("读取中…"));
     ShowStatusMessage(Name(source.page) + QStringLiteral("：读取中…"));
     m_options.scrapes->Start(ScrapeRequest{
         .page = source.page,

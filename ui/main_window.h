@@ -149,9 +149,9 @@ private:
     // controls lie out of sight), and its start radio button.
     std::array<QWidget*, kSlotCount + 1> m_slotPages{};
     std::array<QWidget*, kSlotCount + 1> m_startButtons{};
-    int m_alertSlot = 0;  // of the last message shown
-    std::array<bool, kSlotCount + 1> m_slotWarning{};  // backing off or markup changed
-    QString m_lastFailure;                              // "page words" of the last failed read
+    int m_alertSlot = 0;                                    // of the last message shown
+    std::array<bool, kSlotCount + 1> m_slotWarning{};       // backing off or markup changed
+    QString m_lastFailure;                                  // "page words" of the last failed read
     std::set<std::string_view, std::less<>> m_busySources;  // pages whose source is reading
     std::map<std::string, QMenu*> m_popupMenus;
     QPointer<KeywordWindow> m_keywordWindow;

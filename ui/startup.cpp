@@ -82,7 +82,8 @@ QString SettingsErrorText(const QString& error) {
         return QStringLiteral("%1 第 %2 行，设置项 %3：%4")
             .arg(match.captured(1), match.captured(2), match.captured(3), words(match.captured(4)));
     if (const auto match = lined.match(error); match.hasMatch())
-        return QStringLiteral("%1 第 %2 行：格式错误（%3）").arg(match.captured(1), match.captured(2), match.captured(3));
+        return QStringLiteral("%1 第 %2 行：格式错误（%3）")
+            .arg(match.captured(1), match.captured(2), match.captured(3));
     if (const auto match = filed.match(error); match.hasMatch())
         return QStringLiteral("%1：%2").arg(match.captured(1), words(match.captured(2)));
     return error;

@@ -19,8 +19,7 @@ void ExpandQuotePlaceholder(Text& marker) {
 std::size_t SizeAfterReplace(const Text& text, const Text& oldPart, const Text& newPart) {
     if (oldPart.empty()) return text.size();
     std::size_t count = 0;
-    for (int at = Find(text, oldPart, 1, true); at != -1; at = Find(text, oldPart, at + Length(oldPart), true))
-        ++count;
+    for (int at = Find(text, oldPart, 1, true); at != -1; at = Find(text, oldPart, at + Length(oldPart), true)) ++count;
     return text.size() - count * oldPart.size() + count * newPart.size();
 }
 

@@ -188,7 +188,8 @@ CurlTransfer::CurlTransfer(const std::string& address, const TransferLimits& lim
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(1, limits.connectTimeout.count())));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::max<long long>(1, limits.connectTimeout.count())));
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, limits.totalTimeout.count())));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &s);
@@ -321,8 +322,7 @@ TransferResult CurlTransfer::Run(std::stop_token stop) {
         Fail(result, TransferFailure::Aborted, "aborted");
         break;
     case End::Stalled:
-        Fail(result, TransferFailure::Timeout,
-             "no data for " + std::to_string(s.limits.stallTimeout.count()) + " ms");
+        Fail(result, TransferFailure::Timeout, "no data for " + std::to_string(s.limits.stallTimeout.count()) + " ms");
         break;
     case End::MultiError:
         Fail(result, TransferFailure::Other, "transfer machinery failed");
@@ -330,11 +330,13 @@ TransferResult CurlTransfer::Run(std::stop_token stop) {
     case End::Done:
         if (code == CURLE_WRITE_ERROR && result.cut) break;  // stopped at the cap on purpose
         if (s.headersTooLarge) {
-            Fail(result, TransferFailure::HeadersTooLarge, "response headers over " + std::to_string(kMaxHeaderBytes) + " bytes");
+            Fail(result, TransferFailure::HeadersTooLarge,
+                 "response headers over " + std::to_string(kMaxHeaderBytes) + " bytes");
         } else if (code != CURLE_OK) {
             std::string words = s.error[0] ? std::string(s.error) : std::string(curl_easy_strerror(code));
             // A refusing proxy would otherwise read like a refusing site.
-            bool proxyFailed = code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_PROXY;
+            bool proxyFailed =
+                code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_PROXY;
             if (s.proxied && proxyFailed) words = "through the proxy: " + words;
             Fail(result, FailureOf(code), std::move(words));
         }

@@ -70,14 +70,14 @@ struct TransferLimits {
 
 enum class TransferFailure {
     None,
-    BadAddress,        ///< the address does not parse or is not http(s)
-    Connect,           ///< no such host, refused, or the connect timed out
-    Tls,               ///< handshake or certificate check failed
-    Timeout,           ///< stalled or ran past the overall limit
-    BrokenOff,         ///< the connection ended before the response did
+    BadAddress,  ///< the address does not parse or is not http(s)
+    Connect,     ///< no such host, refused, or the connect timed out
+    Tls,         ///< handshake or certificate check failed
+    Timeout,     ///< stalled or ran past the overall limit
+    BrokenOff,   ///< the connection ended before the response did
     TooManyRedirects,
     HeadersTooLarge,
-    Aborted,           ///< the caller's stop token asked for it
+    Aborted,  ///< the caller's stop token asked for it
     Other,
 };
 
@@ -104,10 +104,9 @@ namespace detail {
 
 /// One transfer on one easy handle, owned by the calling thread, with the house
 /// policy set: http and https only, TLS verified, the default proxy unless set
-/// here (the environment is ignored unless the default proxy says "env"), no signals, no cookie engine, HTTP/1.1, no redirects
-/// until asked, the limits above. Run() first waits for the host's gate (see
-/// host_gate.h); call it once; it returns within a poll slice
-/// (a few ms) of the stop token being asked to stop, from any thread.
+/// here (the environment is ignored unless the default proxy says "env"), no signals, no cookie engine, HTTP/1.1, no
+/// redirects until asked, the limits above. Run() first waits for the host's gate (see host_gate.h); call it once; it
+/// returns within a poll slice (a few ms) of the stop token being asked to stop, from any thread.
 class CurlTransfer {
 public:
     CurlTransfer(const std::string& address, const TransferLimits& limits);

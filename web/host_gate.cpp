@@ -49,8 +49,8 @@ std::string HostOf(const std::string& address) {
 Clock::duration Jittered(std::chrono::milliseconds gap) {
     thread_local std::mt19937 random{std::random_device{}()};
     std::uniform_real_distribution<double> share(0.0, 0.2);
-    return gap + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(
-                     static_cast<double>(gap.count()) * share(random)));
+    return gap + std::chrono::duration_cast<Clock::duration>(
+                     std::chrono::duration<double, std::milli>(static_cast<double>(gap.count()) * share(random)));
 }
 
 }  // namespace

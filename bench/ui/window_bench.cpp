@@ -157,7 +157,8 @@ void BM_NineMonitorsEventLoopStall(benchmark::State& state) {
     for (int slot = 1; slot <= lumora::kSlotCount; ++slot) {
         const auto stopStarted = Clock::now();
         window->monitors().StopMonitor(slot);
-        worstStopMs = std::max(worstStopMs, std::chrono::duration<double, std::milli>(Clock::now() - stopStarted).count());
+        worstStopMs =
+            std::max(worstStopMs, std::chrono::duration<double, std::milli>(Clock::now() - stopStarted).count());
     }
     state.counters["max_stop_ms"] = worstStopMs;
     window.reset();

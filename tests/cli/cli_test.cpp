@@ -85,10 +85,12 @@ TEST(CliUsage, BadUsageAndBadSettingsExitWithTwo) {
         {"interval unknown unit", {"watch", "1", "--interval", "5d"}, "--interval \"5d\""},
         {"keyword GBK cannot write", {"watch", "1", "--keyword", "红包😀"}, "\"红包😀\" holds a character GBK cannot"},
         {"exclude GBK cannot write", {"watch", "1", "--exclude", "😀"}, "\"😀\" holds a character GBK cannot"},
-        {"keywords file a directory", {"watch", "1", "--keywords-file", dir.path().string()},
+        {"keywords file a directory",
+         {"watch", "1", "--keywords-file", dir.path().string()},
          dir.path().string() + ": is a directory"},
         {"keywords file a device", {"watch", "1", "--keywords-file", "/dev/null"}, "/dev/null: is not a regular file"},
-        {"keywords file too large", {"watch", "1", "--keywords-file", dir.Write("big.txt", std::string(1100000, 'a')).string()},
+        {"keywords file too large",
+         {"watch", "1", "--keywords-file", dir.Write("big.txt", std::string(1100000, 'a')).string()},
          "big.txt: over 1 MB"},
     };
     for (const auto& row : rows) {
@@ -100,24 +102,24 @@ TEST(CliUsage, BadUsageAndBadSettingsExitWithTwo) {
     }
     CliRun help = RunArgs({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* command : {"watch ", "scrape ", "try ", "check "}) EXPECT_NE(help.out.find(command), std::string::npos);
+    for (const char* command : {"watch ", "scrape ", "try ", "check "})
+        EXPECT_NE(help.out.find(command), std::string::npos);
     CliRun version = RunArgs({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("lumora-cli ", 0), 0u) << version.out;
 }
 
 TEST(CliUsage, IntervalsAreSecondsOrACountWithAUnit) {
-    const std::pair<const char*, long long> good[] = {{"0", 0},       {"0.5", 500},        {"10", 10000},
-                                                      {"30s", 30000}, {"5m", 300000},     {"1h", 3600000},
-                                                      {"1.5m", 90000}, {".25", 250}};
+    const std::pair<const char*, long long> good[] = {{"0", 0},       {"0.5", 500},    {"10", 10000},   {"30s", 30000},
+                                                      {"5m", 300000}, {"1h", 3600000}, {"1.5m", 90000}, {".25", 250}};
     for (const auto& [text, milliseconds] : good) {
         SCOPED_TRACE(text);
         auto pause = ParseInterval(text);
         ASSERT_TRUE(pause);
         EXPECT_EQ(pause->count(), milliseconds);
     }
-    for (const char* bad : {"", "abc", "0x10", "1,5", "-5", "+5", "1e3", "inf", "nan", "5 m", "m", ".", "1.2.3", "30d",
-                            "999999999h"}) {
+    for (const char* bad :
+         {"", "abc", "0x10", "1,5", "-5", "+5", "1e3", "inf", "nan", "5 m", "m", ".", "1.2.3", "30d", "999999999h"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(ParseInterval(bad));
     }
@@ -125,16 +127,18 @@ TEST(CliUsage, IntervalsAreSecondsOrACountWithAUnit) {
 
 TEST(CliCheck, PrintsTheResolvedSettingsButNoCookie) {
     TempDir dir;
-    auto config = dir.Write("lumora.toml", "[sites]\n\"赚客吧\" = \"http://127.0.0.1:8080\"\n"
-                                           "[app]\nproxy = \"socks5h://127.0.0.1:1080\"\n"
-                                           "[filter]\nkeywords = [\"红包\", \"话费\"]\n"
-                                           "[cookies]\n\"赚客吧\" = \"auth=SECRET\"\n")
+    auto config = dir.Write("lumora.toml",
+                            "[sites]\n\"赚客吧\" = \"http://127.0.0.1:8080\"\n"
+                            "[app]\nproxy = \"socks5h://127.0.0.1:1080\"\n"
+                            "[filter]\nkeywords = [\"红包\", \"话费\"]\n"
+                            "[cookies]\n\"赚客吧\" = \"auth=SECRET\"\n")
                       .string();
     CliRun run = RunArgs({"check", "--config", config});
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const std::string& line : {"settings = " + config, std::string("sites.赚客吧 = http://127.0.0.1:8080"),
-                                   std::string("keywords = 红包, 话费"), std::string("proxy = socks5h://127.0.0.1:1080"),
-                                   std::string("cookies = 赚客吧 (values not shown)")})
+    for (const std::string& line :
+         {"settings = " + config, std::string("sites.赚客吧 = http://127.0.0.1:8080"),
+          std::string("keywords = 红包, 话费"), std::string("proxy = socks5h://127.0.0.1:1080"),
+          std::string("cookies = 赚客吧 (values not shown)")})
         EXPECT_NE(run.out.find(line + "\n"), std::string::npos) << line << "\n" << run.out;
     EXPECT_EQ(run.out.find("SECRET"), std::string::npos);
     auto bad = dir.Write("bad.toml", "[app]\nproxy = \"ftp://x\"\n").string();
@@ -201,8 +205,8 @@ TEST(CliWatch, KeywordsFromArgumentsAndAGbkFile) {
     };
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
-        CliRun run = RunArgs({"watch", "1", "--cycles", "1", "--keywords-file", dir.Write("u.txt", bytes).string(),
-                              "--config", config});
+        CliRun run = RunArgs(
+            {"watch", "1", "--cycles", "1", "--keywords-file", dir.Write("u.txt", bytes).string(), "--config", config});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(JsonLines(run.out).size(), 40u);
     }
@@ -271,12 +275,14 @@ TEST(CliWatch, ARefusingProxyShowsOnStderr) {
     LoopbackServer server;
     test::RefusedPort proxy;
     TempDir dir;
-    auto config = dir.Write("lumora.toml", "[sites]\n\"线报屋\" = \"" + server.base() + "\"\n[app]\nhost_gap_ms = 0\nproxy = \"http://127.0.0.1:" +
+    auto config = dir.Write("lumora.toml", "[sites]\n\"线报屋\" = \"" + server.base() +
+                                               "\"\n[app]\nhost_gap_ms = 0\nproxy = \"http://127.0.0.1:" +
                                                std::to_string(proxy.port()) + "\"\n")
                       .string();
     CliRun run = RunArgs({"watch", "8", "--cycles", "1", "--config", config});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("slot 8: " + server.base() + "/sitemap.php: through the proxy: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("slot 8: " + server.base() + "/sitemap.php: through the proxy: "), std::string::npos)
+        << run.err;
     EXPECT_EQ(server.TotalHits(), 0);
 }
 
@@ -370,10 +376,10 @@ TEST(CliSignals, AStopSignalDuringThePushesEndsTheRunAndEveryPushGroupWithinASec
         const auto errFile = (dir.path() / "err").string();
         // Both cycles done, the run waits for its push: a shell with a child.
         const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        pid_t child = SpawnCli({"watch", "1", "--cycles", "2", "--interval", "0", "--exec",
-                                "echo $$ >> '" + pids.string() + "'; sleep 30 & sleep 30", "--config",
-                                ConfigFor(dir, server)},
-                               devNull, errFile);
+        pid_t child =
+            SpawnCli({"watch", "1", "--cycles", "2", "--interval", "0", "--exec",
+                      "echo $$ >> '" + pids.string() + "'; sleep 30 & sleep 30", "--config", ConfigFor(dir, server)},
+                     devNull, errFile);
         close(devNull);
         ASSERT_GT(child, 0);
         for (auto deadline = std::chrono::steady_clock::now() + 10s;

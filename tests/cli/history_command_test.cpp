@@ -27,8 +27,8 @@ std::filesystem::path StoreOfThree(const TempDir& dir) {
     for (int i = 0; i < 3; ++i) {
         const std::string key = "thread-" + std::to_string(i + 1);
         const std::vector<SeenPost> parsed{{{key, i + 1}, 1}};
-        const std::vector<KeptPost> kept{{key, Utf8ToGbk("活动"), Utf8ToGbk(titles[i]), Utf8ToGbk("作者"),
-                                          "http://127.0.0.1/" + key + ".html"}};
+        const std::vector<KeptPost> kept{
+            {key, Utf8ToGbk("活动"), Utf8ToGbk(titles[i]), Utf8ToGbk("作者"), "http://127.0.0.1/" + key + ".html"}};
         BoardRef board{Site::ZhuanKeBa, "http://127.0.0.1/forum-8-1.html", slots[i]};
         opened.store->RecordBoardCycle({board, parsed, kept}, kEpoch + std::chrono::hours(i));
     }

@@ -128,9 +128,13 @@ TEST(CliScrape, PrintsOneObjectPerRowKeyedByTheColumnTitlesInOrderThenItsLink) {
         {{"京东物品"},
          {"物品名字", "活动地址（物品ID）", "价格", "link"},
          3,
-         {"轻薄款安全套 超薄12只装", "item.shop.example/1000422.html", "0.90", "https://item.shop.example/1000422.html"}},
+         {"轻薄款安全套 超薄12只装", "item.shop.example/1000422.html", "0.90",
+          "https://item.shop.example/1000422.html"}},
         // Its rows stand for no address: no link key.
-        {{"理财活动"}, {"活动奖励", "活动名字", "活动ID"}, 13, {"注册送88元红包，首投满1000元返现30元", "星槎贷", "30418"}},
+        {{"理财活动"},
+         {"活动奖励", "活动名字", "活动ID"},
+         13,
+         {"注册送88元红包，首投满1000元返现30元", "星槎贷", "30418"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -161,7 +165,8 @@ TEST(CliScrape, PageItemAndPriceGoIntoTheAddressWithTheBoxesInitialTextsAsDefaul
     const std::vector<std::string> expected = {
         "/user.do?action=projectList&" + account + "&pid=0&name=&isc=no&index=1&status=",
         "/user.do?action=projectList&" + account + "&pid=0&name=&isc=no&index=2&status=",
-        "/search?keyword=%E9%81%BF%E5%AD%95%E5%A5%97" + search + "%E9%81%BF%E5%AD%95%E5%A5%97&ev=exprice_0-1%40&uc=0&psort=2",
+        "/search?keyword=%E9%81%BF%E5%AD%95%E5%A5%97" + search +
+            "%E9%81%BF%E5%AD%95%E5%A5%97&ev=exprice_0-1%40&uc=0&psort=2",
         "/search?keyword=%E9%9D%A2%E8%86%9C" + search + "%E9%9D%A2%E8%86%9C&ev=exprice_%40&uc=0&psort=2",
     };
     EXPECT_EQ(sites.Targets(), expected);

@@ -57,7 +57,8 @@ TEST(CliTry, ABoardPageGivesTheRowsWatchPrintsFromAServerServingIt) {
         std::vector<std::string> keywordArgs;
         for (const std::string& word : board.keywords) keywordArgs.insert(keywordArgs.end(), {"--keyword", word});
 
-        std::vector<std::string> watchArgs = {"watch", board.slot, "--cycles", "1", "--interval", "0", "--config", config};
+        std::vector<std::string> watchArgs = {"watch",      board.slot, "--cycles", "1",
+                                              "--interval", "0",        "--config", config};
         watchArgs.insert(watchArgs.end(), keywordArgs.begin(), keywordArgs.end());
         const CliRun watch = RunArgs(watchArgs);
         ASSERT_EQ(watch.status, 0) << watch.err;
@@ -78,10 +79,14 @@ struct SourceCase {
 };
 
 const SourceCase kSources[] = {
-    {"小高教学网", "scrape_xiaogao_home.html"}, {"爱Q生活网", "scrape_aiq_home.html"},
-    {"线报吧", "scrape_xianbaoba_forumdisplay.html"}, {"情圣娱乐网", "scrape_qingsheng_channel.html"},
-    {"寻宝阁", "scrape_xunbaoge_home.html"}, {"理财活动", ""},
-    {"京东物品", "scrape_jd_search.html"}, {"号码短租", "scrape_haoma_project_list.json"},
+    {"小高教学网", "scrape_xiaogao_home.html"},
+    {"爱Q生活网", "scrape_aiq_home.html"},
+    {"线报吧", "scrape_xianbaoba_forumdisplay.html"},
+    {"情圣娱乐网", "scrape_qingsheng_channel.html"},
+    {"寻宝阁", "scrape_xunbaoge_home.html"},
+    {"理财活动", ""},
+    {"京东物品", "scrape_jd_search.html"},
+    {"号码短租", "scrape_haoma_project_list.json"},
 };
 
 TEST(CliTry, ASourcePageGivesTheRowsScrapePrintsFromAServerServingIt) {
@@ -109,7 +114,8 @@ TEST(CliTry, ASourcePageGivesTheRowsScrapePrintsFromAServerServingIt) {
 TEST(CliTry, APatternThatFoundNothingIsNamedAndItsFixCheckedOffline) {
     TempDir dir;
     const std::string base = "http://127.0.0.1:8080";
-    const std::string zhuanKe = dir.Write("zhuanke.html", test::WithBase(test::ReadDataFile("forum_zhuanke_list.html"), base)).string();
+    const std::string zhuanKe =
+        dir.Write("zhuanke.html", test::WithBase(test::ReadDataFile("forum_zhuanke_list.html"), base)).string();
     const std::string article = dir.Write("article.html", test::ReadDataFile("article_list.html")).string();
     auto config = [&](const std::string& patterns) {
         return dir.Write("lumora.toml", "[sites]\n\"赚客吧\" = \"" + base + "\"\n" + patterns).string();
@@ -131,7 +137,8 @@ TEST(CliTry, APatternThatFoundNothingIsNamedAndItsFixCheckedOffline) {
          "lumora-cli: try: patterns.赚客吧.title matched nothing in any of 5 blocks\n"
          "lumora-cli: try: patterns.赚客吧.link matched nothing in any of 5 blocks\n"},
         {"another site's page", "赚客吧", article, "", "lumora-cli: try: patterns.赚客吧.block matched nothing\n"},
-        {"a source's page of another site", "线报吧", article, "", "lumora-cli: try: patterns.线报吧.pattern matched nothing\n"},
+        {"a source's page of another site", "线报吧", article, "",
+         "lumora-cli: try: patterns.线报吧.pattern matched nothing\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -175,7 +182,8 @@ TEST(CliTry, BadUsageExitsWithTwo) {
         {"a site without parser or source", {"try", "号码", saved}, "unknown site"},
         {"missing file", {"try", "赚客吧", dir.path().string() + "/none.html"}, "cannot read"},
         {"keywords for a source", {"try", "线报吧", saved, "--keyword", "x"}, "--keyword is for board sites"},
-        {"an override that does not compile", {"try", "福利吧", saved, "--config", bad},
+        {"an override that does not compile",
+         {"try", "福利吧", saved, "--config", bad},
          bad + ":2: key patterns.福利吧.block: does not compile"},
     };
     for (const Row& row : rows) {

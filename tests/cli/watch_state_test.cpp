@@ -129,8 +129,8 @@ TEST(CliWatchState, AStateFileThatCannotBeOpenedIsSaidOnceAndWatchRunsOn) {
     Board board;
     TempDir dir;
     const std::string folderInTheWay = dir.path().string();
-    CliRun run = RunArgs({"watch", "1", "--cycles", "2", "--interval", "0", "--state", folderInTheWay, "--config",
-                          board.Config(dir)});
+    CliRun run = RunArgs(
+        {"watch", "1", "--cycles", "2", "--interval", "0", "--state", folderInTheWay, "--config", board.Config(dir)});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Count(run.out, "\"link\""), 70);
     EXPECT_EQ(Count(run.err, "lumora-cli: "), 1) << run.err;

@@ -172,7 +172,12 @@ TEST(BoardPatternTest, ReplaceWalksByCharactersAndLeavesTrailBytesAlone) {
         {"] after 擼 and before 羊", "\x94]]\xD1\xF2", "]", "", "\x94]\xD1\xF2"},
         {"[郵费]", "[\xE0]\xB7\xD1]", "]", "", "[\xE0]\xB7\xD1"},
         {"a match may not begin on a trail byte", "\xCB]x]x", "]x", "", "\xCB]x"},
-        {"a letter trail byte is not a letter (B0 61 is one character)", "\xB0" "aa", "a", "-", "\xB0" "a-"},
+        {"a letter trail byte is not a letter (B0 61 is one character)",
+         "\xB0"
+         "aa",
+         "a", "-",
+         "\xB0"
+         "a-"},
         {"tags around double-byte text", "<b>\xCB]</b>]", "<.*?>", "", "\xCB]]"},
         {"empty matches fall between characters", "\xCB]a", "x*", "-", "-\xCB]-a-"},
         {"a lone lead byte at the end", "]\xCB", "]", "", "\xCB"},
@@ -208,14 +213,10 @@ TEST(BoardPatternTest, FindAllEndsOnPatternsThatMatchEmptyText) {
         std::vector<PatternMatch> expected;
     };
     const std::vector<Row> rows = {
-        {"x*", "abc", {Match(0, 0)}},
-        {"", "abc", {Match(0, 0)}},
-        {"(?=b)", "abc", {Match(1, 0)}},
-        {"a|(?=c)", "abc", {Match(0, 1), Match(2, 0)}},
-        {"b*", "bbb", {Match(0, 3)}},
-        {"b?", "bbb", {Match(0, 1), Match(1, 1), Match(2, 1)}},
-        {"c|$", "abc", {Match(2, 1)}},
-        {"a|$", "ab", {Match(0, 1), Match(2, 0)}},
+        {"x*", "abc", {Match(0, 0)}},    {"", "abc", {Match(0, 0)}},
+        {"(?=b)", "abc", {Match(1, 0)}}, {"a|(?=c)", "abc", {Match(0, 1), Match(2, 0)}},
+        {"b*", "bbb", {Match(0, 3)}},    {"b?", "bbb", {Match(0, 1), Match(1, 1), Match(2, 1)}},
+        {"c|$", "abc", {Match(2, 1)}},   {"a|$", "ab", {Match(0, 1), Match(2, 0)}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.pattern) + " over " + row.text);

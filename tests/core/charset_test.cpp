@@ -19,8 +19,14 @@ TEST(Utf8ToAnsi, BothFormsOnTheCommonCases) {
         {"empty", "", ""},
         {"ascii", "Hello, <a href=\"x\">", "Hello, <a href=\"x\">"},
         {"chinese", kUtf8ZhongWen, kGbkZhongWen},
-        {"emoji becomes ?", "a\xF0\x9F\x98\x80" "b", "a?b"},
-        {"malformed byte becomes ?", "a\xFF" "b", "a?b"},
+        {"emoji becomes ?",
+         "a\xF0\x9F\x98\x80"
+         "b",
+         "a?b"},
+        {"malformed byte becomes ?",
+         "a\xFF"
+         "b",
+         "a?b"},
         {"truncated sequence at the end", "a\xE4\xB8", "a?"},
         {"full-width comma", "\xEF\xBC\x8C", "\xA3\xAC"},
     };
@@ -39,8 +45,14 @@ TEST(Utf8ToAnsi, NeverTheConverterSubstituteByte) {
 }
 
 TEST(Utf8ToAnsi, BytesFormStopsAtAnInnerNul) {
-    EXPECT_EQ(Utf8ToAnsi(Bytes(std::string("ab\0" "cd", 5))), "ab");
-    EXPECT_EQ(Utf8TextToAnsi(Text(std::string("ab\0" "cd", 5))), "ab");
+    EXPECT_EQ(Utf8ToAnsi(Bytes(std::string("ab\0"
+                                           "cd",
+                                           5))),
+              "ab");
+    EXPECT_EQ(Utf8TextToAnsi(Text(std::string("ab\0"
+                                              "cd",
+                                              5))),
+              "ab");
 }
 
 TEST(Utf8ToAnsi, OnlyTheBytesFormComposes) {
@@ -72,8 +84,16 @@ TEST(Charset, BrokenGbkIsNeverLost) {
     ASSERT_EQ(tail.size(), 3u);
     EXPECT_EQ(tail.substr(0, 2), u"ab");
     EXPECT_EQ(GbkToUtf8("a\xD6").substr(0, 1), "a");
-    EXPECT_FALSE(GbkToUtf16("\xFF\xFF" "ok").empty());
-    EXPECT_EQ(GbkToUtf16("\xFF\xFF" "ok").substr(GbkToUtf16("\xFF\xFF" "ok").size() - 2), u"ok");
+    EXPECT_FALSE(GbkToUtf16("\xFF\xFF"
+                            "ok")
+                     .empty());
+    EXPECT_EQ(GbkToUtf16("\xFF\xFF"
+                         "ok")
+                  .substr(GbkToUtf16("\xFF\xFF"
+                                     "ok")
+                              .size() -
+                          2),
+              u"ok");
 }
 
 }  // namespace

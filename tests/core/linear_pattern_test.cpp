@@ -141,11 +141,11 @@ TEST(LinearPatternTest, SameMatchesAsBoostOnSyntaxEdges) {
         " \0 end 999 a{b} ";
     const std::string whole(text.data(), text.size() + 6);
     const char* patterns[] = {
-        "a|ab",   "ab|a",       "(a|ab)(c|bcd)", "a.*?b",     "a.*b",         "a+?",        "a{2,3}",     "a{2,}?",
-        "\\d+",   "[a-c]+",     "[^a-c\\d]+",     "[A-Z]{2}",  "[0-9a-fA-F]+", "x.y",        "\\]-\\]",    "[\\]x]+",
-        "<.*?>",  "(?:a|b)c?",  "\\{2\\}",        "[^x-]",     "x-",             "\\t|\\f",    "e.d",        "\\D\\d",
-        "z.*?>",  "(ab)",       "b?a??b",         "[.]",       "]",            "a}",         "[x-]",
-        "\\s+",  "[^\\s>]+",  "a\\sb|\\s\\d", "<li(?:>|\\s[^>]*>)",
+        "a|ab",    "ab|a",    "(a|ab)(c|bcd)", "a.*?b",      "a.*b",     "a+?",          "a{2,3}",
+        "a{2,}?",  "\\d+",    "[a-c]+",        "[^a-c\\d]+", "[A-Z]{2}", "[0-9a-fA-F]+", "x.y",
+        "\\]-\\]", "[\\]x]+", "<.*?>",         "(?:a|b)c?",  "\\{2\\}",  "[^x-]",        "x-",
+        "\\t|\\f", "e.d",     "\\D\\d",        "z.*?>",      "(ab)",     "b?a??b",       "[.]",
+        "]",       "a}",      "[x-]",          "\\s+",       "[^\\s>]+", "a\\sb|\\s\\d", "<li(?:>|\\s[^>]*>)",
     };
     for (const char* pattern : patterns) {
         SCOPED_TRACE(pattern);
@@ -157,9 +157,9 @@ TEST(LinearPatternTest, SameMatchesAsBoostOnSyntaxEdges) {
 
 TEST(LinearPatternTest, SyntaxTheEnginesReadDifferentlyStaysWithBoost) {
     const char* patterns[] = {
-        "^a",      "a$",    "\\bab",   "\\w+",     "\\S+",     "(a)\\1",    "(?=a)",  "(?<=a)b", "a*+",
-        "(ab)+",   "(?i)a", "[[:alpha:]]", "[a-Z]", "[!-~]",  "\xBA\xEC",  "a{1001}", "a{,2}",  "\\x41",
-        "(?>a)",   "a{2",   "\\Qa\\E", "[\xC0-\xFF]",
+        "^a",    "a$",    "\\bab", "\\w+",        "\\S+",    "(a)\\1",      "(?=a)",    "(?<=a)b",
+        "a*+",   "(ab)+", "(?i)a", "[[:alpha:]]", "[a-Z]",   "[!-~]",       "\xBA\xEC", "a{1001}",
+        "a{,2}", "\\x41", "(?>a)", "a{2",         "\\Qa\\E", "[\xC0-\xFF]",
     };
     for (const char* pattern : patterns) {
         EXPECT_FALSE(detail::HasLinearSyntax(pattern, false)) << pattern;

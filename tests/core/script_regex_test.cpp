@@ -195,7 +195,9 @@ TEST(ScriptRegex, PositionsAreBytePositionsInTheGbkSubject) {
 TEST(ScriptRegex, BrokenGbkAndNulInTheSubject) {
     ScriptRegex regex;
     // FF FF is no GBK character; the match after it still sits at byte 2.
-    ASSERT_TRUE(regex.Search("ab", "\xFF\xFF" "ab"));
+    ASSERT_TRUE(regex.Search("ab",
+                             "\xFF\xFF"
+                             "ab"));
     int position = 0;
     EXPECT_EQ(regex.MatchText(1, &position), "ab");
     EXPECT_EQ(position, 2);
@@ -203,14 +205,20 @@ TEST(ScriptRegex, BrokenGbkAndNulInTheSubject) {
     ASSERT_TRUE(regex.Search("b(.*)", "ab\xD6"));
     EXPECT_EQ(regex.SubMatchText(1, 1), "\xD6");
     // A lead byte before an ASCII byte that cannot be its trail stands alone.
-    ASSERT_TRUE(regex.Search("0(a)", "\xD6" "0ab"));
+    ASSERT_TRUE(regex.Search("0(a)",
+                             "\xD6"
+                             "0ab"));
     EXPECT_EQ(regex.SubMatchText(1, 1, &position), "a");
     EXPECT_EQ(position, 2);
     // 乗 = 81 5C: its trail byte is a backslash, and the pair is one character.
-    ASSERT_TRUE(regex.Search("^(.)x", "\x81\x5C" "x"));
+    ASSERT_TRUE(regex.Search("^(.)x",
+                             "\x81\x5C"
+                             "x"));
     EXPECT_EQ(regex.SubMatchText(1, 1), "\x81\x5C");
     // 0x80 alone is the euro sign in code page 936.
-    ASSERT_TRUE(regex.Search("(.)a", "\x80" "a"));
+    ASSERT_TRUE(regex.Search("(.)a",
+                             "\x80"
+                             "a"));
     EXPECT_EQ(regex.SubMatchText(1, 1), "\x80");
     // The subject ends at its first NUL.
     ASSERT_TRUE(regex.Search("cd", Text("ab\0cd", 5)));
@@ -302,10 +310,11 @@ TEST(ScriptRegex, CopySharesTheResultsOfItsTime) {
 
 TEST(ScriptRegex, ThreadListRowsAsTheSourceReadsThem) {
     // Two Discuz!-style rows, titles 标题 and 中文 in GBK, mixed-case tags.
-    const Text page = "<tr><th><a href=\"forum.php?mod=viewthread&amp;tid=101&amp;extra=page%3D1\" "
-                      "onclick=\"atarget(this)\" class=\"s xst\">" +
-                      kBiaoTi + "</a>\r\n</th></tr>\r\n<TR><TH><A HREF=\"forum.php?mod=viewthread&amp;tid=202&amp;" +
-                      "extra=page%3D1\" CLASS=\"s xst\">" + kZhong + kWen + "</A></TH></TR>";
+    const Text page =
+        "<tr><th><a href=\"forum.php?mod=viewthread&amp;tid=101&amp;extra=page%3D1\" "
+        "onclick=\"atarget(this)\" class=\"s xst\">" +
+        kBiaoTi + "</a>\r\n</th></tr>\r\n<TR><TH><A HREF=\"forum.php?mod=viewthread&amp;tid=202&amp;" +
+        "extra=page%3D1\" CLASS=\"s xst\">" + kZhong + kWen + "</A></TH></TR>";
     ScriptRegex regex;
     ASSERT_TRUE(regex.Search("tid=(.*?)&amp;extra=[\\s\\S]*?class=\"s xst\">(.*?)</a>[\\s\\S]*?", page));
     ASSERT_EQ(regex.MatchCount(), 2);

@@ -12,7 +12,8 @@ namespace {
 using test::TempDir;
 
 const char* const kBoardSites[] = {"赚客吧", "福利吧", "抢抢网", "线报屋", "赚客之家"};
-const char* const kSources[] = {"小高教学网", "爱Q生活网", "线报吧", "情圣娱乐网", "寻宝阁", "理财活动", "京东物品", "号码短租"};
+const char* const kSources[] = {"小高教学网", "爱Q生活网", "线报吧",   "情圣娱乐网",
+                                "寻宝阁",     "理财活动",  "京东物品", "号码短租"};
 
 TEST(SitePatterns, EveryBoardSiteHasItsFiveFieldsAndEverySourceItsPatternAndAllCompile) {
     for (const char* site : kBoardSites)
@@ -21,7 +22,8 @@ TEST(SitePatterns, EveryBoardSiteHasItsFiveFieldsAndEverySourceItsPatternAndAllC
             const PatternEntry* entry = FindPatternEntry(site, field);
             ASSERT_NE(entry, nullptr);
             EXPECT_EQ(entry->dialect, PatternDialect::Board);
-            EXPECT_EQ(PatternProblem(entry->dialect, ExpandBase(entry->builtIn, "http://127.0.0.1:8080")), std::nullopt);
+            EXPECT_EQ(PatternProblem(entry->dialect, ExpandBase(entry->builtIn, "http://127.0.0.1:8080")),
+                      std::nullopt);
         }
     for (const char* source : kSources) {
         SCOPED_TRACE(source);
@@ -121,20 +123,24 @@ TEST(SitePatternSettings, ABadOverrideOrCookieIsRefusedWithItsLineAndKeyAndNever
          ":3: key patterns.赚客吧.author: does not compile as a board pattern"},
         {"script pattern that does not compile", "[patterns.\"线报吧\"]\npattern = 'tid=(\\d+'\n",
          ":2: key patterns.线报吧.pattern: does not compile as a script pattern"},
-        {"board field on a source", "[patterns.\"寻宝阁\"]\nblock = 'a'\n", ":2: key patterns.寻宝阁.block: unknown pattern"},
+        {"board field on a source", "[patterns.\"寻宝阁\"]\nblock = 'a'\n",
+         ":2: key patterns.寻宝阁.block: unknown pattern"},
         {"source field on a board site", "[patterns.\"福利吧\"]\npattern = 'a'\n",
          ":2: key patterns.福利吧.pattern: unknown pattern"},
         {"unknown site", "[patterns.\"某网\"]\nblock = 'a'\n", ":1: key patterns.某网: no site or source"},
         {"not a table", "[patterns]\n\"赚客吧\" = 'a'\n", ":2: key patterns.赚客吧: must be a table"},
         {"not a string", "[patterns.\"赚客吧\"]\nblock = 3\n", ":2: key patterns.赚客吧.block: must be a string"},
         {"empty", "[patterns.\"赚客吧\"]\nblock = ''\n", ":2: key patterns.赚客吧.block: must not be empty"},
-        {"a NUL inside", "[patterns.\"赚客吧\"]\nblock = \"a\\u0000b\"\n", ":2: key patterns.赚客吧.block: must not hold a NUL"},
+        {"a NUL inside", "[patterns.\"赚客吧\"]\nblock = \"a\\u0000b\"\n",
+         ":2: key patterns.赚客吧.block: must not hold a NUL"},
         {"a character GBK lacks", "[patterns.\"赚客吧\"]\ntitle = '\xF0\x9F\x98\x80'\n",
          ":2: key patterns.赚客吧.title: holds a character GBK cannot write"},
-        {"cookie for an unknown site", "[cookies]\n\"某网\" = \"" + secret + "\"\n", ":2: key cookies.某网: unknown site"},
+        {"cookie for an unknown site", "[cookies]\n\"某网\" = \"" + secret + "\"\n",
+         ":2: key cookies.某网: unknown site"},
         {"cookie on two lines", "[cookies]\n\"福利吧\" = \"a=1\\r\\n" + secret + "\"\n",
          ":2: key cookies.福利吧: must be one line"},
-        {"cookie not a string", "[cookies]\n\"福利吧\" = [\"" + secret + "\"]\n", ":2: key cookies.福利吧: must be a string"},
+        {"cookie not a string", "[cookies]\n\"福利吧\" = [\"" + secret + "\"]\n",
+         ":2: key cookies.福利吧: must be a string"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -167,10 +173,10 @@ TEST(SiteCookies, ACookieGoesOnlyToAddressesUnderItsOwnSite) {
         {"http://a.test:8080", "auth=a"},
         {"http://a.test:8080?x=1", "auth=a"},
         {"https://c.test/forum.php?mod=forumdisplay", "auth=c"},
-        {"http://b.test/forum-37-1.html", ""},          // 福利吧 has none
-        {"http://a.test:80801/forum-19-1.html", ""},   // another port
-        {"http://a.test:8080.evil.test/", ""},          // another host
-        {"http://c.test/forum.php", ""},                // another scheme
+        {"http://b.test/forum-37-1.html", ""},        // 福利吧 has none
+        {"http://a.test:80801/forum-19-1.html", ""},  // another port
+        {"http://a.test:8080.evil.test/", ""},        // another host
+        {"http://c.test/forum.php", ""},              // another scheme
         {"http://evil.test/?http://a.test:8080/", ""},
     };
     for (const Row& row : rows) EXPECT_EQ(cookies.For(row.address), row.cookie) << row.address;

@@ -74,7 +74,11 @@ TEST(TextTrim, SpacesAndFullWidthSpacesOnly) {
     };
     const Row rows[] = {
         {"ascii spaces", "  ab  ", "ab"},
-        {"full-width spaces", "\xA1\xA1" "ab" "\xA1\xA1", "ab"},
+        {"full-width spaces",
+         "\xA1\xA1"
+         "ab"
+         "\xA1\xA1",
+         "ab"},
         {"mixed", " \xA1\xA1 a b\xA1\xA1 ", "a b"},
         {"tabs and line breaks stay", "\tab\r\n", "\tab\r\n"},
         {"all blank", " \xA1\xA1 ", ""},
@@ -115,7 +119,10 @@ TEST(TextToNumber, FullWidthThenAtoi) {
         {"leading blank", " 10", 10},
         {"leading tab", "\t10", 10},
         {"full-width digits", "\xA3\xB1\xA3\xB0", 10},
-        {"full-width space and sign", "\xA1\xA1\xA3\xAD" "5", -5},
+        {"full-width space and sign",
+         "\xA1\xA1\xA3\xAD"
+         "5",
+         -5},
         {"negative", "-5", -5},
         {"plus", "+7", 7},
         {"not a number", "abc", 0},

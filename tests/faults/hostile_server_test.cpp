@@ -66,11 +66,11 @@ enum class Content {
 // What a body must be.
 enum class Body {
     Empty,
-    Whole,      // exactly the bytes served
-    HalfOrLess, // a prefix of the page, at most half of it
-    FewBytes,   // a prefix of the page of a handful of bytes
-    CapOfPage,  // exactly the cap: the page, then the server's filler
-    RawGzip,    // compressed bytes as they came, within the cap
+    Whole,       // exactly the bytes served
+    HalfOrLess,  // a prefix of the page, at most half of it
+    FewBytes,    // a prefix of the page of a handful of bytes
+    CapOfPage,   // exactly the cap: the page, then the server's filler
+    RawGzip,     // compressed bytes as they came, within the cap
 };
 
 // What rows must be, against the rows a well-behaved server gives for the page.

@@ -92,7 +92,8 @@ TEST(ArticleParserTest, PagesWithoutArticles) {
 TEST(ArticleParserTest, MalformedUtf8IsConvertedNotRefused) {
     // A stray continuation byte and a truncated sequence inside the title.
     const std::string page = "<article class=\"a\"><a class=\"cat\" href=\"c\">x</a> <h2><a href=\"" + kBase +
-                             "/post-1.html\" title=\"t\">A\x80" "B\xE7\xBA</a></h2></article>";
+                             "/post-1.html\" title=\"t\">A\x80"
+                             "B\xE7\xBA</a></h2></article>";
     const std::vector<PostRecord> posts = Parse(page);
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].link, kBase + "/post-1.html");

@@ -164,10 +164,20 @@ TEST(BoardCycle, PagingEndsAtTheBoardsEndOrATimeoutAndOnlyShownPostsAreStored) {
     const Row rows[] = {
         {"a missing start page is a failure, the next one the end", {}, 2, 0, 0, 1, true},
         {"a page past the last one ends the board",
-         {{base + "/forum-19-1.html", Page(test::ForumPage(Site::ZhuanKeBa, base, 3, 1))}}, 2, 1, 3, 0, true},
+         {{base + "/forum-19-1.html", Page(test::ForumPage(Site::ZhuanKeBa, base, 3, 1))}},
+         2,
+         1,
+         3,
+         0,
+         true},
         {"a timed-out read ends the paging", {{base + "/forum-19-1.html", timedOut}}, 1, 0, 3, 1, false},
         {"many posts: 49 stored, all counted",
-         {{base + "/forum-19-1.html", Page(test::ForumPage(Site::ZhuanKeBa, base, 120, 1))}}, 1, 1, 120, 0, false},
+         {{base + "/forum-19-1.html", Page(test::ForumPage(Site::ZhuanKeBa, base, 120, 1))}},
+         1,
+         1,
+         120,
+         0,
+         false},
     };
     const KeywordList keywords;
     const std::vector<std::string> exclude;

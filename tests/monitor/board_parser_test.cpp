@@ -15,8 +15,7 @@ PostRecord Expected(Site site, const std::string& base, int id) {
     return {post.title, {}, post.category, post.author, post.link};
 }
 
-const Site kBoardSites[] = {Site::ZhuanKeBa, Site::FuLiBa, Site::QiangQiangWang, Site::XianBaoWu,
-                            Site::ZhuanKeZhiJia};
+const Site kBoardSites[] = {Site::ZhuanKeBa, Site::FuLiBa, Site::QiangQiangWang, Site::XianBaoWu, Site::ZhuanKeZhiJia};
 
 TEST(BoardParserTest, BuiltPagesGiveTheirPostsBack) {
     const std::string base = "http://127.0.0.1:18080";

@@ -58,8 +58,8 @@ const std::vector<PostRecord> kFuLiList = {
     Post("\r\n[\xBA\xEC\xB0\xFC] \xD6\xA7\xB8\xB6\xB1\xA6\xBA\xEC\xB0\xFC \xC3\xBF\xCC\xEC\xBF\xC9\xC1\xEC",
          "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n[\xBA\xEC\xB0\xFC]", "\xB0\xA2\xB8\xA3", kBase + "/thread-800201-1-1.html"),
     // "\r\n[游戏] qq飞车 礼包" | "…[游戏]" | Tom
-    Post("\r\n[\xD3\xCE\xCF\xB7] qq\xB7\xC9\xB3\xB5 \xC0\xF1\xB0\xFC", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n[\xD3\xCE\xCF\xB7]",
-         "Tom", kBase + "/thread-800202-1-1.html"),
+    Post("\r\n[\xD3\xCE\xCF\xB7] qq\xB7\xC9\xB3\xB5 \xC0\xF1\xB0\xFC",
+         "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n[\xD3\xCE\xCF\xB7]", "Tom", kBase + "/thread-800202-1-1.html"),
 };
 
 const std::vector<PostRecord> kQiangQiangList = {
@@ -67,8 +67,8 @@ const std::vector<PostRecord> kQiangQiangList = {
     Post("\r\n[\xBB\xB0\xB7\xD1] \xD2\xC6\xB6\xAF\xBB\xB0\xB7\xD1 \xBA\xEC\xB0\xFC\xD3\xEA",
          "\r\n\r\n\r\n\r\n\r\n\r\n[\xBB\xB0\xB7\xD1]", "\xC7\xC0\xCA\xD6", kBase + "/thread-900301-1-1.html"),
     // "\r\n[其他] QQ会员 一个月" | "…[其他]" | 小抢
-    Post("\r\n[\xC6\xE4\xCB\xFB] QQ\xBB\xE1\xD4\xB1 \xD2\xBB\xB8\xF6\xD4\xC2", "\r\n\r\n\r\n\r\n\r\n\r\n[\xC6\xE4\xCB\xFB]",
-         "\xD0\xA1\xC7\xC0", kBase + "/thread-900302-1-1.html"),
+    Post("\r\n[\xC6\xE4\xCB\xFB] QQ\xBB\xE1\xD4\xB1 \xD2\xBB\xB8\xF6\xD4\xC2",
+         "\r\n\r\n\r\n\r\n\r\n\r\n[\xC6\xE4\xCB\xFB]", "\xD0\xA1\xC7\xC0", kBase + "/thread-900302-1-1.html"),
 };
 
 TEST(ForumParserTest, FixturePagesGiveTheirNormalThreadsInPageOrder) {
@@ -99,8 +99,7 @@ TEST(ForumParserTest, KeywordsAreCaseSensitive) {
     const std::vector<PostRecord> posts = Parse(Site::ZhuanKeBa, Fixture("forum_zhuanke_list.html"), keywords);
     EXPECT_EQ(posts, (std::vector<PostRecord>{kZhuanKeList[0], kZhuanKeList[2], kZhuanKeList[3]}));
 
-    EXPECT_EQ(Parse(Site::FuLiBa, Fixture("forum_fuli_list.html"), keywords),
-              std::vector<PostRecord>{kFuLiList[0]});
+    EXPECT_EQ(Parse(Site::FuLiBa, Fixture("forum_fuli_list.html"), keywords), std::vector<PostRecord>{kFuLiList[0]});
 }
 
 TEST(ForumParserTest, AppendsToWhatThePostListHolds) {
@@ -128,8 +127,7 @@ TEST(ForumParserTest, FieldsFromSmallBlocks) {
     };
     const std::string cat = "<em>[<a href=\"f.php?filter=typeid&amp;typeid=1\">c</a>]</em>";
     const std::vector<Row> rows = {
-        {"every block is a post, also one without a title", Site::ZhuanKeBa, kBase, Block(""),
-         Post("", "", "a", "")},
+        {"every block is a post, also one without a title", Site::ZhuanKeBa, kBase, Block(""), Post("", "", "a", "")},
         {"fuli relative link gets the base and a slash", Site::FuLiBa, kBase,
          Block(cat + "<a href=\"thread-123-1-1.html\" class=\"s xst\">t</a>"),
          Post("[c]t", "[c]", "a", kBase + "/thread-123-1-1.html")},
@@ -178,8 +176,8 @@ TEST(ForumParserTest, StockDiscuzListGivesAuthorsAndDecodedText) {
     // anonymous text; the last poster's "<cite><a>" comes after it and is not
     // the author. Titles, categories and authors show their references decoded.
     const std::vector<PostRecord> expected = {
-        Utf8Post("\r\n[话费&流量] 移动&联通 充100送20 \"限新户\"", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n[话费&流量]", "羊毛君",
-                 kBase + "/thread-2001-1-1.html"),
+        Utf8Post("\r\n[话费&流量] 移动&联通 充100送20 \"限新户\"", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n[话费&流量]",
+                 "羊毛君", kBase + "/thread-2001-1-1.html"),
         Utf8Post("\r\n[红包] 支付宝 红包 天天领", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n[红包]", "匿名",
                  kBase + "/thread-2002-1-1.html"),
         Utf8Post("\r\n[红包] 京东 – 领券&红包", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n[红包]", "A&B",

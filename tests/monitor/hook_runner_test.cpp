@@ -70,7 +70,9 @@ TEST(HookRunner, AFailingAHungAndAnUnstartableRunAreEachReportedOnce) {
         {"exits non-zero", "exit 7", {}, "push failed: exit status 7"},
         {"not found", "no-such-command-here", {}, "push failed: exit status 127 (command not found)"},
         {"past its limit", "sleep 10", {}, "push failed: ended at its time limit of 200 ms"},
-        {"too large for the environment", "true", {{"LUMORA_TITLE", std::string(200 * 1024, 'x')}},
+        {"too large for the environment",
+         "true",
+         {{"LUMORA_TITLE", std::string(200 * 1024, 'x')}},
          "push failed: the post's fields are too large for the environment"},
     };
     for (const Row& row : rows) {
@@ -110,7 +112,8 @@ TEST(HookRunner, AtMostFourAtATime) {
     test::TempDir dir;
     // Each run holds a slot for a while; a fifth concurrent one would see five
     // marker files at once.
-    std::string script = "touch \"$DIR/$LUMORA_SLOT\"; ls \"$DIR\" | wc -l >> \"$DIR.counts\"; sleep 0.2; rm \"$DIR/$LUMORA_SLOT\"";
+    std::string script =
+        "touch \"$DIR/$LUMORA_SLOT\"; ls \"$DIR\" | wc -l >> \"$DIR.counts\"; sleep 0.2; rm \"$DIR/$LUMORA_SLOT\"";
     {
         test::EnvGuard env("DIR", dir.path().string());
         Reports reports;
@@ -168,7 +171,8 @@ TEST(HookRunner, StopEndsEveryRunningGroupWithinASecondAndReportsWhatNeverRan) {
     for (const auto& [tag, words] : lost) whileRunning += words == "not pushed: the program stopped while it ran";
     EXPECT_EQ(whileRunning, 2);
     runner.Push(Job("late"));
-    EXPECT_EQ(reports.Lost().back(), std::make_pair(std::string("late"), std::string("not pushed: the program stopped")));
+    EXPECT_EQ(reports.Lost().back(),
+              std::make_pair(std::string("late"), std::string("not pushed: the program stopped")));
 }
 
 TEST(HookRunner, APostsFieldsAreOneLineEachWithTheExactTextsBeside) {

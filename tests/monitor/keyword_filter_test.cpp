@@ -21,9 +21,9 @@ TEST(KeywordFilterTest, KeepPostTable) {
     const std::vector<Row> rows = {
         {"no keywords keep a title", "", "abc", true},
         {"no keywords keep an empty title", "", "", true},
-        {"keyword found", kRedPacket + "\r\nQQ\r\n", "\xC1\xEC" + kRedPacket, true},  // 领红包
-        {"second keyword found", kRedPacket + "\r\nQQ\r\n", "QQ\xBB\xE1\xD4\xB1", true},  // QQ会员
-        {"case-sensitive: qq is no QQ", kRedPacket + "\r\nQQ\r\n", "qq\xC8\xBA", false},  // qq群
+        {"keyword found", kRedPacket + "\r\nQQ\r\n", "\xC1\xEC" + kRedPacket, true},       // 领红包
+        {"second keyword found", kRedPacket + "\r\nQQ\r\n", "QQ\xBB\xE1\xD4\xB1", true},   // QQ会员
+        {"case-sensitive: qq is no QQ", kRedPacket + "\r\nQQ\r\n", "qq\xC8\xBA", false},   // qq群
         {"full-width QQ is no QQ", kRedPacket + "\r\nQQ\r\n", "\xA3\xD1\xA3\xD1", false},  // ＱＱ
         {"no keyword in an empty title", kRedPacket + "\r\nQQ\r\n", "", false},
         {"final CR LF gives no empty keyword", kRedPacket + "\r\n", "abc", false},

@@ -78,8 +78,7 @@ TEST(NewPosts, IdentityIsTheLinkAndTheFirstCycleIsTheBaseline) {
     watch.Start(1);
     ASSERT_TRUE(watch.reports.WaitFor(3));
     EXPECT_TRUE(watch.reports.At(0).newPosts.empty());
-    EXPECT_EQ(Links(watch.reports.At(1).newPosts),
-              (std::vector<Text>{test::PostLink(Site::ZhuanKeBa, base, 36)}));
+    EXPECT_EQ(Links(watch.reports.At(1).newPosts), (std::vector<Text>{test::PostLink(Site::ZhuanKeBa, base, 36)}));
     EXPECT_TRUE(watch.reports.At(2).newPosts.empty());
 
     // The mark stays with the post, which now sits at row 36.
@@ -104,7 +103,7 @@ TEST(NewPosts, AcknowledgedWhenTheUserHasSeenThePage) {
     const Grid& grid = watch.monitors->GridOf(8);
     EXPECT_FALSE(grid.RowMarked(1));  // ids 2, 3 were shown in the first cycle
     EXPECT_FALSE(grid.RowMarked(2));
-    EXPECT_TRUE(grid.RowMarked(3));   // id 4 is new
+    EXPECT_TRUE(grid.RowMarked(3));  // id 4 is new
     watch.monitors->AcknowledgeNewPosts(8);
     EXPECT_FALSE(grid.RowMarked(3));
 }

@@ -74,11 +74,8 @@ TEST(MonitorCycle, PagesAheadUntilThirtyPostsOrFiveFurtherTries) {
         int expectedReads;
     };
     const Row rows[] = {
-        {"35 kept posts: one read", 1, 35, 1},
-        {"12 per page: three reads", 1, 12, 3},
-        {"none: six reads", 1, 0, 6},
-        {"福利吧 pages the same way", 6, 12, 3},
-        {"抢抢网 pages the same way", 7, 0, 6},
+        {"35 kept posts: one read", 1, 35, 1},   {"12 per page: three reads", 1, 12, 3}, {"none: six reads", 1, 0, 6},
+        {"福利吧 pages the same way", 6, 12, 3}, {"抢抢网 pages the same way", 7, 0, 6},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -95,8 +92,7 @@ TEST(MonitorCycle, PagesAheadUntilThirtyPostsOrFiveFurtherTries) {
         // The pages continue one from the other.
         std::string board = std::string(FindSlot(row.slot)->defaultPath).substr(0, 10);
         for (int page = 1; page <= row.expectedReads; ++page)
-            EXPECT_EQ(server.Hits(board.substr(0, board.rfind('-')) + "-" + std::to_string(page) + ".html"), 1)
-                << page;
+            EXPECT_EQ(server.Hits(board.substr(0, board.rfind('-')) + "-" + std::to_string(page) + ".html"), 1) << page;
     }
 }
 
@@ -213,7 +209,9 @@ TEST(MonitorCycle, IntervalBoxReadByTheToNumberRule) {
         pauses.push_back(pause);
         return true;
     });
-    SetText(harness.monitors->IntervalBoxOf(1), "\xA1\xA1" "7");  // full-width space, 7
+    SetText(harness.monitors->IntervalBoxOf(1),
+            "\xA1\xA1"
+            "7");  // full-width space, 7
     harness.Start(1);
     ASSERT_TRUE(harness.log.WaitFor(2));
     std::lock_guard lock(mutex);
@@ -258,7 +256,8 @@ TEST(MonitorStop, DuringADrippingReadNoWriteFollows) {
     std::atomic<int> writes = 0;
     harness.monitors->GridOf(1).changed().Subscribe([&](const Change&) { ++writes; });
     harness.Start(1);
-    for (auto deadline = std::chrono::steady_clock::now() + 5s; !dripping && std::chrono::steady_clock::now() < deadline;)
+    for (auto deadline = std::chrono::steady_clock::now() + 5s;
+         !dripping && std::chrono::steady_clock::now() < deadline;)
         std::this_thread::yield();
     ASSERT_TRUE(dripping);
 
@@ -307,8 +306,7 @@ TEST(MonitorThreads, KeywordSwapsWhileNineWorkersParse) {
     for (int slot = 1; slot <= kSlotCount; ++slot) harness.Start(slot);
 
     const Text keywordSets[] = {"", "\xBA\xEC\xB0\xFC\r\n", "QQ\r\n\xC7\xA9\xB5\xBD\r\n", "\r\n"};
-    for (int i = 0; !harness.log.WaitFor(45, 1ms) && i < 100000; ++i)
-        harness.keywords.Set(keywordSets[i % 4]);
+    for (int i = 0; !harness.log.WaitFor(45, 1ms) && i < 100000; ++i) harness.keywords.Set(keywordSets[i % 4]);
     ASSERT_TRUE(harness.log.WaitFor(45));
     harness.monitors->StopAll();
     for (int slot = 1; slot <= kSlotCount; ++slot) EXPECT_FALSE(harness.monitors->IsRunning(slot));

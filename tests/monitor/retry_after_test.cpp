@@ -61,14 +61,20 @@ TEST(RetryAfter, AnyValueGivesAPauseWithinTheIntervalAndTheCap) {
     for (int i = 0; i < 10000; ++i) {
         std::string value;
         switch (pick(0, 4)) {
-            case 0:  // digit strings of any length
-                for (int n = pick(1, 40); n > 0; --n) value += static_cast<char>('0' + pick(0, 9));
-                break;
-            case 1: value = "-" + std::to_string(pick(0, 1 << 30)); break;
-            case 2: value = std::to_string(pick(1, 9)) + "e" + std::to_string(pick(0, 30)); break;
-            case 3: value = HttpDate(now + std::chrono::seconds(pick(-100000000, 100000000))); break;
-            default:
-                for (int n = pick(0, 12); n > 0; --n) value += static_cast<char>(pick(1, 255));
+        case 0:  // digit strings of any length
+            for (int n = pick(1, 40); n > 0; --n) value += static_cast<char>('0' + pick(0, 9));
+            break;
+        case 1:
+            value = "-" + std::to_string(pick(0, 1 << 30));
+            break;
+        case 2:
+            value = std::to_string(pick(1, 9)) + "e" + std::to_string(pick(0, 30));
+            break;
+        case 3:
+            value = HttpDate(now + std::chrono::seconds(pick(-100000000, 100000000)));
+            break;
+        default:
+            for (int n = pick(0, 12); n > 0; --n) value += static_cast<char>(pick(1, 255));
         }
         const std::chrono::seconds wait = RetryAfterWait(value, now);
         ASSERT_GE(wait, 0s) << value;

@@ -28,7 +28,7 @@ struct BoardFixture {
 };
 
 const BoardFixture kFixtures[] = {
-    {Site::ZhuanKeBa, "forum_zhuanke_list.html"}, {Site::FuLiBa, "forum_fuli_list.html"},
+    {Site::ZhuanKeBa, "forum_zhuanke_list.html"},         {Site::FuLiBa, "forum_fuli_list.html"},
     {Site::QiangQiangWang, "forum_qiangqiang_list.html"}, {Site::XianBaoWu, "sitemap_list.html"},
     {Site::ZhuanKeZhiJia, "article_list.html"},
 };

@@ -69,7 +69,8 @@ TEST(SitemapParserTest, StockHeaderGivesNoRowsAndCategoriesKeepTheirCharacters) 
     const std::vector<PostRecord> expected = {
         Post(Utf8ToGbk(" 话费充值 红包"), Utf8ToGbk("话费"), Utf8ToGbk("屋主"), kBase + "/thread-6601-1-1.html"),
         Post(Utf8ToGbk(" 银行卡&红包 \"新人礼\""), "\xCD\xC6\xCB]", Utf8ToGbk("淘淘"), kBase + "/thread-6602-1-1.html"),
-        Post(Utf8ToGbk(" 外卖红包 天天领"), "\x94]\xD1\xF2\xC3\xAB", Utf8ToGbk("羊毛党"), kBase + "/thread-6603-1-1.html"),
+        Post(Utf8ToGbk(" 外卖红包 天天领"), "\x94]\xD1\xF2\xC3\xAB", Utf8ToGbk("羊毛党"),
+             kBase + "/thread-6603-1-1.html"),
     };
     EXPECT_EQ(Utf8ToGbk("推薦"), "\xCD\xC6\xCB]");
     EXPECT_EQ(Utf8ToGbk("擼羊毛"), "\x94]\xD1\xF2\xC3\xAB");
@@ -104,9 +105,9 @@ TEST(SitemapParserTest, BlocksBeginAtListItemTags) {
 }
 
 TEST(SitemapParserTest, PagesWithoutItems) {
-    for (const std::string& page : {std::string(), test::ForumPage(Site::ZhuanKeBa, kBase, 3),
-                                    std::string("<ul><li>plain</li></ul>"),
-                                    std::string("\0", 1) + test::SitemapPage(kBase, 3)}) {
+    for (const std::string& page :
+         {std::string(), test::ForumPage(Site::ZhuanKeBa, kBase, 3), std::string("<ul><li>plain</li></ul>"),
+          std::string("\0", 1) + test::SitemapPage(kBase, 3)}) {
         const KeywordList keywords;
         std::vector<PostRecord> posts;
         EXPECT_EQ(ParseSitemapList(kBase, keywords, posts, Bytes(page)), 0);

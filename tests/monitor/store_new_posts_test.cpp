@@ -88,7 +88,7 @@ const Text kOddOnly = "\xBA\xEC\xB0\xFC\r\n";
 // One run of slot 1 over the store: cycles, with the board shown next and
 // the keywords in force switched during the pause after the first cycle.
 std::vector<CycleReport> RunSlot(BoardServer& server, StateStore* store, int cycles, const Text& keywords,
-                             const Board& next = {}, const Text& nextKeywords = {}) {
+                                 const Board& next = {}, const Text& nextKeywords = {}) {
     test::MonitorHarness* self = nullptr;
     Monitors::Options options;
     options.reader = HttpPageReader(test::TestLimits());
@@ -133,12 +133,27 @@ TEST(StoreNewPosts, NewMeansNeverSeenOnTheBoardAcrossRestarts) {
         {"a post that appeared while the program was closed", page, {}, WithFirst(page, 106), {}, true, {106}},
         {"nothing changed over a restart", page, {}, page, {}, true, {}},
         {"an old thread bumped to page 1", deep, {}, WithFirst(deep, 3), {}, true, {}},
-        {"keywords narrowed: deeper pages read for the first time", Descending(170, 111, 35), {},
-         Descending(170, 111, 35), kOddOnly, false, {}},
-        {"keywords widened: posts kept for the first time", Descending(170, 111, 35), kOddOnly,
-         Descending(170, 111, 35), {}, false, {}},
+        {"keywords narrowed: deeper pages read for the first time",
+         Descending(170, 111, 35),
+         {},
+         Descending(170, 111, 35),
+         kOddOnly,
+         false,
+         {}},
+        {"keywords widened: posts kept for the first time",
+         Descending(170, 111, 35),
+         kOddOnly,
+         Descending(170, 111, 35),
+         {},
+         false,
+         {}},
         {"an edited title", page, {}, Edited(page, 103), {}, false, {}},
-        {"a new post among edits and bumps", deep, {}, Edited(WithFirst(WithFirst(deep, 2), 141), 120), {}, true,
+        {"a new post among edits and bumps",
+         deep,
+         {},
+         Edited(WithFirst(WithFirst(deep, 2), 141), 120),
+         {},
+         true,
          {141}},
     };
     for (const Case& row : cases) {

@@ -14,7 +14,8 @@ ListView MakeList() { return ListView("超级列表框6", {{"a", 120}, {"b", 610
 
 TEST(ScrapeToList, OneRowPerMatchInPageOrderOneCellPerGroup) {
     ListView list = MakeList();
-    ScrapeToList("<a href=\"1\">one</a> <a href=\"2\">two</a>\n<a href=\"3\">three</a>", R"re(href="(.*?)">(.*?)</a>)re", list);
+    ScrapeToList("<a href=\"1\">one</a> <a href=\"2\">two</a>\n<a href=\"3\">three</a>",
+                 R"re(href="(.*?)">(.*?)</a>)re", list);
     EXPECT_EQ(list.Rows(), (std::vector<std::vector<Text>>{{"1", "one"}, {"2", "two"}, {"3", "three"}}));
 }
 

@@ -24,10 +24,14 @@ struct SavedSource {
 };
 
 const SavedSource kSaved[] = {
-    {"小高教学网", "scrape_xiaogao_home.html"}, {"爱Q生活网", "scrape_aiq_home.html"},
-    {"线报吧", "scrape_xianbaoba_forumdisplay.html"}, {"情圣娱乐网", "scrape_qingsheng_channel.html"},
-    {"寻宝阁", "scrape_xunbaoge_home.html"}, {"理财活动", ""},
-    {"京东物品", "scrape_jd_search.html"}, {"号码短租", "scrape_haoma_project_list.json"},
+    {"小高教学网", "scrape_xiaogao_home.html"},
+    {"爱Q生活网", "scrape_aiq_home.html"},
+    {"线报吧", "scrape_xianbaoba_forumdisplay.html"},
+    {"情圣娱乐网", "scrape_qingsheng_channel.html"},
+    {"寻宝阁", "scrape_xunbaoge_home.html"},
+    {"理财活动", ""},
+    {"京东物品", "scrape_jd_search.html"},
+    {"号码短租", "scrape_haoma_project_list.json"},
 };
 
 SourceRows RowsOf(const SavedSource& saved, const SitePatterns& patterns) {
@@ -68,11 +72,13 @@ TEST(SourcePatternOverrides, AProjectListPatternIsMatchedInsteadOfReadingTheJson
     // Built in, the answer is read as JSON: the \u escapes come out decoded.
     const SavedSource& projects = kSaved[7];
     EXPECT_EQ(test::ToUtf8(RowsOf(projects, BuiltInPatterns()))[1][0], "快递查询");
-    const Settings settings = Load("[patterns.\"号码短租\"]\npattern = '\"projectId\":\"(\\d+)\",\"projectName\":\"(.*?)\"'\n");
+    const Settings settings =
+        Load("[patterns.\"号码短租\"]\npattern = '\"projectId\":\"(\\d+)\",\"projectName\":\"(.*?)\"'\n");
     const test::Utf8Rows rows = test::ToUtf8(RowsOf(projects, settings.patterns));
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"10281", "外卖红包"}));
-    EXPECT_EQ(rows[1], (std::vector<std::string>{"10279", "\\u5feb\\u9012\\u67e5\\u8be2"}));  // a pattern sees the escapes
+    EXPECT_EQ(rows[1],
+              (std::vector<std::string>{"10279", "\\u5feb\\u9012\\u67e5\\u8be2"}));  // a pattern sees the escapes
 }
 
 TEST(SourceCookies, ASourceSendsItsSitesCookieAndNoOther) {

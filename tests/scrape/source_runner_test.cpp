@@ -117,9 +117,9 @@ TEST(SourceRunnerThreads, AClickWhileRunningQueuesOneMoreRunAndRowsComeInClickOr
     ASSERT_TRUE(deliveries.WaitFor(3));
     ListView list(std::string(runner.source().list), ListColumns(runner.source()), runner.source().colour);
     for (const SourceRows& rows : deliveries.Batches()) AppendRows(list, rows);
-    EXPECT_EQ(test::ToUtf8(list.Rows()), (test::Utf8Rows{{"page 1", "http://p1.example"},
-                                                         {"page 2", "http://p2.example"},
-                                                         {"page 1", "http://p1.example"}}));
+    EXPECT_EQ(test::ToUtf8(list.Rows()),
+              (test::Utf8Rows{
+                  {"page 1", "http://p1.example"}, {"page 2", "http://p2.example"}, {"page 1", "http://p1.example"}}));
     EXPECT_EQ(mostInFlight.load(), 1);
 }
 

@@ -197,9 +197,11 @@ TEST(Sources, EachSourceRequestsItsAddressWithItsMethodAndHeaders) {
         {"情圣娱乐网", {}, "/channel/?HuoDongZiXun.html"},
         {"寻宝阁", {}, "/"},
         {"号码短租", {}, "/user.do?action=projectList&" + account + "&pid=0&name=&isc=no&index=1&status="},
-        {"号码短租", {.page = "", .item = "", .price = ""},
+        {"号码短租",
+         {.page = "", .item = "", .price = ""},
          "/user.do?action=projectList&" + account + "&pid=0&name=&isc=no&index=&status="},
-        {"京东物品", {},
+        {"京东物品",
+         {},
          "/search?keyword=" + keyword + "&enc=utf-8&qrst=1&rt=1&stop=1&vt=2&offset=2&wq=" + keyword +
              "&ev=exprice_0-1%40&uc=0&psort=2"},
     };
@@ -307,7 +309,8 @@ TEST(Sources, TheStoredPageGivesThirteenRowsPerRunWithoutARequest) {
 }
 
 TEST(SourceTable, EverySourceHasItsPageListTriggerAndColumns) {
-    const char* pages[] = {"小高教学网", "爱Q生活网", "线报吧", "情圣娱乐网", "寻宝阁", "理财活动", "京东物品", "号码短租"};
+    const char* pages[] = {"小高教学网", "爱Q生活网", "线报吧",   "情圣娱乐网",
+                           "寻宝阁",     "理财活动",  "京东物品", "号码短租"};
     ASSERT_EQ(Sources().size(), std::size(pages));
     for (std::size_t i = 0; i < std::size(pages); ++i) {
         SCOPED_TRACE(pages[i]);

@@ -16,9 +16,9 @@ using test::TempDir;
 
 struct Step {
     std::vector<SeenPost> parsed;
-    std::set<std::string> expectNew;  // identity keys
+    std::set<std::string> expectNew;     // identity keys
     std::vector<std::string> kept = {};  // identity keys the keywords kept; empty: none
-    bool reopen = false;              // close the store and open it again first (the program was closed)
+    bool reopen = false;                 // close the store and open it again first (the program was closed)
     int hoursLater = 0;
 };
 
@@ -68,8 +68,7 @@ TEST(BoardCycle, NewMeansNewOnTheBoard) {
           {{Plain("c"), Plain("b"), Plain("a", 2), Plain("older", 3)}, {"c"}},
           {{Plain("d", 2), Plain("c"), Plain("b")}, {"d"}}}},
         {"an edited title is the same post",
-         {{{Numbered(102), Numbered(101)}, {}, {"thread-102"}},
-          {{Numbered(102), Numbered(101)}, {}, {"thread-102"}}}},
+         {{{Numbered(102), Numbered(101)}, {}, {"thread-102"}}, {{Numbered(102), Numbered(101)}, {}, {"thread-102"}}}},
         {"pruning by age raises the floor, so a pruned post never turns new",
          {{{Numbered(101)}, {}},
           {{Numbered(102), Numbered(101)}, {"thread-102"}, {}, false, 1},

@@ -63,25 +63,33 @@ TEST(StoreOpen, AnUnusableFileIsOneMessageAndStaysUntouched) {
     };
     const Row rows[] = {
         {"not a database", [&] { return dir.Write("text.db", std::string(4096, 'x')); }, "not an SQLite database"},
-        {"damaged", [&] {
+        {"damaged",
+         [&] {
              std::string bytes = FileBytes(ours);
              for (std::size_t i = 100; i < 4096 && i < bytes.size(); ++i) bytes[i] = '\xEE';  // the schema page
              return dir.Write("damaged.db", bytes);
-         }, "damaged"},
-        {"another program's database", [&] {
+         },
+         "damaged"},
+        {"another program's database",
+         [&] {
              const auto file = dir.path() / "notes.db";
              test::SqlExec(file, "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES ('mine');");
              return file;
-         }, "another program's SQLite database"},
-        {"a newer schema", [&] {
+         },
+         "another program's SQLite database"},
+        {"a newer schema",
+         [&] {
              const auto file = WrittenStore(dir, "newer.db");
              test::SqlExec(file, "PRAGMA user_version = 2");
              return file;
-         }, "newer Lumora (schema version 2"},
-        {"a folder in its place", [&] {
+         },
+         "newer Lumora (schema version 2"},
+        {"a folder in its place",
+         [&] {
              std::filesystem::create_directory(dir.path() / "folder.db");
              return dir.path() / "folder.db";
-         }, "a folder is in its place"},
+         },
+         "a folder is in its place"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -195,8 +203,8 @@ TEST(StoreOpen, AKilledWriterLosesAtMostTheCycleInFlight) {
     const auto kept = SqlRows(file, "SELECT count(*) FROM history");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_GE(std::stoi(kept[0]), committed);
-    const auto posts = SqlRows(file, "SELECT count(*) FROM board_posts WHERE number < " +
-                                         std::to_string((committed + 1) * 100));
+    const auto posts =
+        SqlRows(file, "SELECT count(*) FROM board_posts WHERE number < " + std::to_string((committed + 1) * 100));
     EXPECT_EQ(posts, std::vector<std::string>{std::to_string(committed * 60)});
 }
 

@@ -24,8 +24,7 @@ HostileServer::HostileServer(Options options) : m_options(std::move(options)) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(address);
     if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(m_listener, 64) != 0 ||
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        ::listen(m_listener, 64) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         throw std::runtime_error("hostile server: no port");
     m_port = ntohs(address.sin_port);
     m_acceptor = std::thread([this] { Accept(); });
@@ -55,8 +54,7 @@ bool HostileServer::WaitForRequests(int count, std::chrono::milliseconds deadlin
 bool HostileServer::Wait(int fd, short events, int timeoutMs) const {
     pollfd fds[2] = {{fd, events, 0}, {m_wake[0], POLLIN, 0}};
     int ready = ::poll(fds, 2, timeoutMs);
-    return ready > 0 && !(fds[1].revents & POLLIN) && !m_stopping &&
-           (fds[0].revents & (events | POLLHUP | POLLERR));
+    return ready > 0 && !(fds[1].revents & POLLIN) && !m_stopping && (fds[0].revents & (events | POLLHUP | POLLERR));
 }
 
 bool HostileServer::Pause(int ms) const {
@@ -162,8 +160,7 @@ void HostileServer::Handle(int client) {
         break;
     }
     case Misbehaviour::RedirectLoop:
-        Send(client, "HTTP/1.1 302 Found\r\nLocation: " + path +
-                         "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        Send(client, "HTTP/1.1 302 Found\r\nLocation: " + path + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         break;
     case Misbehaviour::GzipBomb: {
         // One gzip stream (the test server library's zlib compressor),

@@ -28,10 +28,9 @@ void LoopbackServer::Get(const std::string& pattern, Handler handler) { m_server
 void LoopbackServer::Post(const std::string& pattern, Handler handler) { m_server.Post(pattern, std::move(handler)); }
 
 void LoopbackServer::Serve(const std::string& path, std::string body, std::string contentType) {
-    m_server.Get(path, [body = std::move(body), contentType = std::move(contentType)](const httplib::Request&,
-                                                                                     httplib::Response& response) {
-        response.set_content(body, contentType);
-    });
+    m_server.Get(
+        path, [body = std::move(body), contentType = std::move(contentType)](
+                  const httplib::Request&, httplib::Response& response) { response.set_content(body, contentType); });
 }
 
 std::string LoopbackServer::base() const { return "http://127.0.0.1:" + std::to_string(m_port); }

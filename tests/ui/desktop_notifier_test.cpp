@@ -41,7 +41,8 @@ protected:
     void SetUp() override {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty()) GTEST_SKIP() << "no dbus-daemon";
-        m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        m_daemon.start(daemon,
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         ASSERT_TRUE(m_daemon.waitForReadyRead(10000));
         const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();
         m_service = QDBusConnection::connectToBus(address, QStringLiteral("service"));
@@ -101,8 +102,8 @@ TEST_F(DesktopNotifierTest, MessageReachesTheServiceAndItsClickComesBack) {
 }
 
 TEST(DesktopNotifierNoBusTest, WithoutABusNothingIsSent) {
-    DesktopNotifier notifier(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                           QStringLiteral("nowhere")));
+    DesktopNotifier notifier(
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nowhere")));
     EXPECT_FALSE(notifier.Notify(QStringLiteral("1 条新线报"), QStringLiteral("标题")));
     QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
 }

@@ -42,8 +42,9 @@ TEST(GridViewTest, WorkerWritesReachTheViewInOneQueuedRepaint) {
     Grid& grid = SetUpGrid(form);
     GridWidget view(grid, nullptr);
     std::vector<std::pair<int, int>> changed;  // first and last view row of each repaint
-    QObject::connect(view.model(), &QAbstractItemModel::dataChanged,
-                     [&](const QModelIndex& first, const QModelIndex& last) { changed.emplace_back(first.row(), last.row()); });
+    QObject::connect(
+        view.model(), &QAbstractItemModel::dataChanged,
+        [&](const QModelIndex& first, const QModelIndex& last) { changed.emplace_back(first.row(), last.row()); });
     std::thread worker([&grid] {
         for (int row = 1; row <= 49; ++row) grid.SetRow(row, 1, {"c", "title " + std::to_string(row), "a", "l"});
     });

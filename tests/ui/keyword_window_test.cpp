@@ -77,12 +77,9 @@ TEST_F(KeywordWindowTest, WindowIsLaidOutAsDrawn) {
         const char* text;
     };
     const std::vector<Expected> controls = {
-        {"列表框1", {8, 8, 112, 280}, ""},
-        {"列表框2", {256, 8, 112, 280}, ""},
-        {"按钮1", {174, 16, 32, 32}, "》"},
-        {"按钮2", {174, 64, 32, 32}, "《"},
-        {"编辑框3", {128, 120, 120, 32}, ""},
-        {"按钮3", {136, 168, 104, 32}, "自定义关键字》"},
+        {"列表框1", {8, 8, 112, 280}, ""},     {"列表框2", {256, 8, 112, 280}, ""},
+        {"按钮1", {174, 16, 32, 32}, "》"},    {"按钮2", {174, 64, 32, 32}, "《"},
+        {"编辑框3", {128, 120, 120, 32}, ""},  {"按钮3", {136, 168, 104, 32}, "自定义关键字》"},
         {"按钮4", {168, 248, 48, 32}, "确定"},
     };
     for (const Expected& control : controls) {
@@ -232,8 +229,7 @@ TEST_F(KeywordWindowTest, TypedKeywordLosesItsBlanksOnly) {
     EXPECT_EQ(empty->foreground().color(), List("列表框2").palette().color(QPalette::Disabled, QPalette::Text));
     EXPECT_NE(List("列表框2").item(0)->text(), U("（空）"));
     Click(&Button("按钮4"));
-    EXPECT_EQ(window().keywordList().KeywordText(),
-              kLottery + "\r\n\xB3\xE9 \xBD\xB1\r\n\t" + kLottery + "\r\n\r\n");
+    EXPECT_EQ(window().keywordList().KeywordText(), kLottery + "\r\n\xB3\xE9 \xBD\xB1\r\n\t" + kLottery + "\r\n\r\n");
     Open();
     EXPECT_EQ(List("列表框2").item(3)->text(), U("（空）")) << "also when the list is filled on opening";
 }

@@ -151,7 +151,7 @@ TEST_F(ListActionsTest, AiQLinkGivenRelativeIsCompletedWithTheSite) {
     RightClickRow("超级列表框3", 2);
     Choose("菜单2", "复制链接");
     EXPECT_EQ(ui->desktop.clipboard, (std::vector<QString>{QStringLiteral("http://iq.test/qita/77.html"),
-                                                          QStringLiteral("http://iq.test/qita/78.html")}));
+                                                           QStringLiteral("http://iq.test/qita/78.html")}));
 }
 
 // Links as the sites give them: relative to the site, a bare host, or no web
@@ -203,7 +203,7 @@ TEST_F(ListActionsTest, CellsGoIntoTheTextsAsTheyStand) {
 
 TEST_F(ListActionsTest, ClearEmptiesOnlyItsOwnList) {
     const std::vector<std::pair<const char*, std::pair<const char*, const char*>>> clears = {
-        {"超级列表框1", {"菜单", "删除所有"}},       {"超级列表框2", {"菜单1", "清空列表"}},
+        {"超级列表框1", {"菜单", "删除所有"}},      {"超级列表框2", {"菜单1", "清空列表"}},
         {"超级列表框3", {"菜单2", "清空"}},         {"超级列表框4", {"菜单3", "删除所有列表"}},
         {"超级列表框6", {"菜单4", "删除所有信息"}}, {"超级列表框7", {"菜单5", "清除信息"}},
         {"超级列表框8", {"菜单6", "删除所有消息"}},

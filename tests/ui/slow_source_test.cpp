@@ -120,7 +120,8 @@ TEST(WindowThreadsTest, AnUnreachableSourceSaysSo) {
     Click(ui.window->findChild<QRadioButton*>(U("单选框11")));
     QStatusBar* status = ui.window->statusBar();
     ASSERT_TRUE(WaitUntil([&] { return !ui.window->SourceBusy("小高教学网"); }, 30s));
-    EXPECT_TRUE(status->currentMessage().contains(U("小高教学网：没有读到内容"))) << status->currentMessage().toStdString();
+    EXPECT_TRUE(status->currentMessage().contains(U("小高教学网：没有读到内容")))
+        << status->currentMessage().toStdString();
     EXPECT_EQ(ui.window->form().Find<ListView>("超级列表框2")->RowCount(), 0);
 }
 

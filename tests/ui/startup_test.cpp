@@ -11,8 +11,8 @@ namespace lumora::test {
 namespace {
 
 TEST(StartupTest, CommandLineTakesAConfigFile) {
-    ParsedStartup parsed = ParseStartupOptions({QStringLiteral("lumora"), QStringLiteral("--config"),
-                                                QString::fromUtf8("/tmp/设置.toml")});
+    ParsedStartup parsed = ParseStartupOptions(
+        {QStringLiteral("lumora"), QStringLiteral("--config"), QString::fromUtf8("/tmp/设置.toml")});
     EXPECT_TRUE(parsed.error.isEmpty());
     ASSERT_TRUE(parsed.options.config.has_value());
     EXPECT_EQ(parsed.options.config->string(), "/tmp/设置.toml");

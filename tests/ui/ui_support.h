@@ -85,7 +85,8 @@ public:
 };
 
 /// Runs the event loop until done() holds or the deadline passes; gives done().
-inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+inline bool WaitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {

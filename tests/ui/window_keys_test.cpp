@@ -96,7 +96,8 @@ TEST_F(WindowKeysTest, EnterOnAGridRowOpensItAsADoubleClickDoes) {
 TEST_F(WindowKeysTest, MenuKeyAndShiftF10OpenAListsMenuOnItsCurrentRow) {
     auto* view = window().findChild<ListViewWidget*>(U("超级列表框8"));
     ListView& list = view->list();
-    for (int r = 0; r < 3; ++r) ListViewSetCell(list, ListViewInsertRow(list), 0, "http://xbg.test/" + std::to_string(r));
+    for (int r = 0; r < 3; ++r)
+        ListViewSetCell(list, ListViewInsertRow(list), 0, "http://xbg.test/" + std::to_string(r));
     DrainEvents();
     ShowPageOf(view);
     view->setFocus();

@@ -20,11 +20,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kSlot = 8;  // 线报屋: one page a cycle
-const Text kLottery = "\xB3\xE9\xBD\xB1";  // GBK 抽奖
-const Text kRebate = "\xB7\xB5\xC0\xFB";   // GBK 返利
+constexpr int kSlot = 8;                     // 线报屋: one page a cycle
+const Text kLottery = "\xB3\xE9\xBD\xB1";    // GBK 抽奖
+const Text kRebate = "\xB7\xB5\xC0\xFB";     // GBK 返利
 const Text kRedPacket = "\xBA\xEC\xB0\xFC";  // GBK 红包
-const Text kNewWord = "\xD0\xC2\xB4\xCA";  // GBK 新词
+const Text kNewWord = "\xD0\xC2\xB4\xCA";    // GBK 新词
 
 bool ShortPause(std::chrono::milliseconds, std::stop_token stop) { return InterruptiblePause(20ms, stop); }
 
@@ -112,8 +112,8 @@ TEST_F(WindowMemoryTest, ANewWindowIsAsTheLastOneWasLeftAndItsMonitorsRunAgain) 
 TEST_F(WindowMemoryTest, WithResumeOffTheMonitorsThatRanStayStopped) {
     StateOpen state = OpenStateStore(dir.path() / "lumora.db");
     ASSERT_TRUE(state.store) << state.message;
-    ASSERT_TRUE(state.store->SetChoices(std::vector<std::pair<std::string, Text>>{{"running", "8"},
-                                                                                    {"interval.8", "40"}}));
+    ASSERT_TRUE(
+        state.store->SetChoices(std::vector<std::pair<std::string, Text>>{{"running", "8"}, {"interval.8", "40"}}));
     auto ui = Open(state.store.get(), false);
     EXPECT_FALSE(ui->window->monitors().IsRunning(kSlot));
     EXPECT_FALSE(IsChecked(ui->window->monitors().StartButtonOf(kSlot)));

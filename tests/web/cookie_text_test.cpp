@@ -21,8 +21,8 @@ TEST(TextBetween, CutsBetweenTheMarkers) {
         Text expected;
     };
     const Row rows[] = {
-        {"set-cookie pair keeps the space after the colon", "Set-Cookie: sid=ab12; path=/; HttpOnly", "Set-Cookie:", ";", 0,
-         false, " sid=ab12"},
+        {"set-cookie pair keeps the space after the colon", "Set-Cookie: sid=ab12; path=/; HttpOnly",
+         "Set-Cookie:", ";", 0, false, " sid=ab12"},
         {"no right marker after the left", "Set-Cookie: sid=ab12", "Set-Cookie:", ";", 0, false, ""},
         {"left marker at the very end", "x=1; Set-Cookie:", "Set-Cookie:", ";", 0, false, ""},
         {"right marker only before the left", "a;Set-Cookie: b", "Set-Cookie:", ";", 0, false, ""},
@@ -33,7 +33,10 @@ TEST(TextBetween, CutsBetweenTheMarkers) {
         {"start skips an earlier left", "k=1;k=22;", "k=", ";", 3, false, "22"},
         {"start also applies within the rest", "xx;ab=1;", "ab=", ";", 3, false, ""},
         // B0 41 is one double-byte character whose trail byte reads as "A".
-        {"never matches on a trail byte", "\xB0" "A=1;A=2;", "A=", ";", 0, true, "2"},
+        {"never matches on a trail byte",
+         "\xB0"
+         "A=1;A=2;",
+         "A=", ";", 0, true, "2"},
         {"empty text", "", "a", "b", 0, false, ""},
     };
     for (const Row& row : rows) {
@@ -124,7 +127,10 @@ TEST(MergeCookies, FoldsReceivedPairsIntoCanonicalCookieText) {
         {"received without final semicolon", "a=1;", "a=2", "a=2;", "a=2;"},
         {"case folded when matching names", "SID=1;", "sid=2;", "sid=2;", "sid=2;"},
         {"received empty entry", "a=1;", "; ", "a=1;", ";"},
-        {"full-width spaces trimmed", "\xA1\xA1" "a=1\xA1\xA1", "", "a=1;", ""},
+        {"full-width spaces trimmed",
+         "\xA1\xA1"
+         "a=1\xA1\xA1",
+         "", "a=1;", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

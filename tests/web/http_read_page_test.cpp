@@ -48,8 +48,9 @@ TEST(HttpReadPage, SendsHttp10GetWithAcceptAgentAndNoCacheHeaders) {
     ASSERT_EQ(server.requests().size(), 1u);
     const std::string head = server.requests()[0].head;
     EXPECT_EQ(head.rfind("GET /forum-19-1.html HTTP/1.0\r\n", 0), 0u) << head;
-    for (const char* line : {"\r\nAccept: */*\r\n", "\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n",
-                             "\r\nCache-Control: no-cache\r\n", "\r\nPragma: no-cache\r\n"}) {
+    for (const char* line :
+         {"\r\nAccept: */*\r\n", "\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n",
+          "\r\nCache-Control: no-cache\r\n", "\r\nPragma: no-cache\r\n"}) {
         SCOPED_TRACE(line);
         EXPECT_NE(head.find(line), std::string::npos) << head;
     }
@@ -151,15 +152,16 @@ TEST(HttpReadPage, GivesUpOnAServerThatNeverAnswers) {
 void ServeShortBody(LoopbackServer& server, const std::string& path, std::size_t declared, std::size_t sent,
                     std::function<bool()> wait) {
     server.Get(path, [=](const httplib::Request&, httplib::Response& response) {
-        response.set_content_provider(declared, "text/html", [=](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-            if (offset == 0) {
-                std::string part(sent, 'x');
-                sink.write(part.data(), part.size());
-                return true;
-            }
-            if (wait) wait();
-            return false;
-        });
+        response.set_content_provider(declared, "text/html",
+                                      [=](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          if (offset == 0) {
+                                              std::string part(sent, 'x');
+                                              sink.write(part.data(), part.size());
+                                              return true;
+                                          }
+                                          if (wait) wait();
+                                          return false;
+                                      });
     });
 }
 
@@ -184,11 +186,12 @@ TEST(HttpReadPage, ABodyThatStallsMidwayKeepsTheBytesReceived) {
 TEST(HttpReadPage, ADrippingServerMeetsTheOverallLimit) {
     LoopbackServer server;
     server.Get("/drip", [&server](const httplib::Request&, httplib::Response& response) {
-        response.set_content_provider(1000000, "text/plain", [&server](std::size_t, std::size_t, httplib::DataSink& sink) {
-            // One byte per 50 ms: never a stall, never an end.
-            std::this_thread::sleep_for(50ms);
-            return !server.stopping() && sink.write("x", 1);
-        });
+        response.set_content_provider(1000000, "text/plain",
+                                      [&server](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                          // One byte per 50 ms: never a stall, never an end.
+                                          std::this_thread::sleep_for(50ms);
+                                          return !server.stopping() && sink.write("x", 1);
+                                      });
     });
     TransferLimits limits = FastLimits();
     limits.totalTimeout = 500ms;
@@ -253,12 +256,14 @@ TEST(HttpReadPage, CutsABodyAtTheCap) {
 
 TEST(HttpReadPage, DecodesCompressedBodies) {
     // gzip of "<html>gzip page</html>" and zlib deflate of "<html>deflate page</html>".
-    const std::string gzipped("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xb3\xc9\x28\xc9\xcd\xb1\x4b\xaf\xca\x2c\x50\x28"
-                              "\x48\x4c\x4f\xb5\xd1\x07\xf3\x01\xb7\x8d\xbf\xad\x16\x00\x00\x00",
-                              38);
-    const std::string deflated("\x78\x9c\xb3\xc9\x28\xc9\xcd\xb1\x4b\x49\x4d\xcb\x49\x2c\x49\x55\x28\x48\x4c\x4f\xb5"
-                               "\xd1\x07\x0b\x01\x00\x78\x3b\x09\x20",
-                               30);
+    const std::string gzipped(
+        "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xb3\xc9\x28\xc9\xcd\xb1\x4b\xaf\xca\x2c\x50\x28"
+        "\x48\x4c\x4f\xb5\xd1\x07\xf3\x01\xb7\x8d\xbf\xad\x16\x00\x00\x00",
+        38);
+    const std::string deflated(
+        "\x78\x9c\xb3\xc9\x28\xc9\xcd\xb1\x4b\x49\x4d\xcb\x49\x2c\x49\x55\x28\x48\x4c\x4f\xb5"
+        "\xd1\x07\x0b\x01\x00\x78\x3b\x09\x20",
+        30);
     std::mutex mutex;
     std::string acceptEncoding;
     LoopbackServer server;

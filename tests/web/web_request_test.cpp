@@ -86,7 +86,8 @@ TEST(WebRequest, PostWithTheDefaultHeaderBlockInItsOrder) {
     std::vector<std::string> defaults;
     for (const WireHeader& header : wire)
         if (header.name != "Host" && header.name != "Content-Length") defaults.push_back(header.name);
-    EXPECT_EQ(defaults, (std::vector<std::string>{"Referer", "Accept", "Accept-Language", "User-Agent", "Content-Type"}))
+    EXPECT_EQ(defaults,
+              (std::vector<std::string>{"Referer", "Accept", "Accept-Language", "User-Agent", "Content-Type"}))
         << request.head;
     EXPECT_EQ(FindWire(wire, "Referer")->value, address);
     EXPECT_EQ(FindWire(wire, "User-Agent")->value, "Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; Trident/5.0)");
@@ -274,7 +275,11 @@ TEST(WebRequest, TimeoutSecondsMapToTransferBounds) {
         std::chrono::milliseconds stall;
     };
     const Row rows[] = {
-        {-1, 60s, 30s}, {0, 15s, 15s}, {-7, 15s, 15s}, {5, 5s, 5s}, {INT_MAX, std::chrono::milliseconds(INT_MAX * 1000LL), std::chrono::milliseconds(INT_MAX * 1000LL)},
+        {-1, 60s, 30s},
+        {0, 15s, 15s},
+        {-7, 15s, 15s},
+        {5, 5s, 5s},
+        {INT_MAX, std::chrono::milliseconds(INT_MAX * 1000LL), std::chrono::milliseconds(INT_MAX * 1000LL)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.timeoutSeconds);
