@@ -10,7 +10,7 @@ PACKAGES = cmake ninja-build g++ pkg-config \
   nlohmann-json3-dev libcli11-dev libcpp-httplib-dev libsqlite3-dev \
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-wqy-microhei \
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 \
-  clang libclang-rt-14-dev dbus-daemon \
+  clang libclang-rt-14-dev clang-format dbus-daemon \
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 qt6-translations-l10n
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
@@ -48,7 +48,7 @@ test: build
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_ARGS="-DLUMORA_SANITIZE=address -DLUMORA_BUILD_BENCH=OFF $(CMAKE_ARGS)"
 
-# The threaded tests: every monitor, command-line and source test (they run
+# The threaded tests: every monitor, command-line, source and store test (they run
 # workers), and the window tests that run monitors or sources or carry their
 # writes to the window. The hostile-page parse is single-threaded and takes a
 # minute under TSan's instrumentation. Debian's Qt, ICU and Boost are not
@@ -58,7 +58,7 @@ TSAN_RUN = TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1 
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 tsan:
 	$(MAKE) build BUILD=build-tsan CMAKE_ARGS="-DLUMORA_SANITIZE=thread -DLUMORA_BUILD_BENCH=OFF $(CMAKE_ARGS)"
-	cd build-tsan && $(TSAN_RUN) -L 'monitor|cli|scrape|faults' -E 'Hostile'
+	cd build-tsan && $(TSAN_RUN) -L 'monitor|cli|scrape|faults|state' -E 'Hostile'
 	cd build-tsan && $(TSAN_RUN) -L ui -R 'MonitorPage|GridView|Tray|Source|Threads'
 
 # Every libFuzzer target for FUZZ_SECONDS each from its seed corpus (clang).
@@ -72,7 +72,7 @@ fuzz: deps
 bench: build
 	./bench/run.sh $(BUILD)
 
-format:
+format: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
