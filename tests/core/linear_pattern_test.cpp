@@ -136,10 +136,11 @@ TEST(LinearPatternTest, SameMatchesAsBoostOnEveryFixtureAndCorpusFile) {
 
 // The syntax at the edges of what both engines read alike.
 TEST(LinearPatternTest, SameMatchesAsBoostOnSyntaxEdges) {
-    const std::string text =
+    // The whole literal, its inner NUL and what follows it included.
+    static const char kText[] =
         "ab AB aB 12 a1b2 x\ny\r\nz <A HREF=\"Q\">t</a> aaa ab abab [x]-]{2} \t\f\x0B \xC0\xE0\xE9 \xBA\xEC\xB0\xFC"
         " \0 end 999 a{b} ";
-    const std::string whole(text.data(), text.size() + 6);
+    const std::string whole(kText, sizeof kText - 1);
     const char* patterns[] = {
         "a|ab",    "ab|a",    "(a|ab)(c|bcd)", "a.*?b",      "a.*b",     "a+?",          "a{2,3}",
         "a{2,}?",  "\\d+",    "[a-c]+",        "[^a-c\\d]+", "[A-Z]{2}", "[0-9a-fA-F]+", "x.y",
