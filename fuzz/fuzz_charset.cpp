@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const lumora::Bytes page(reinterpret_cast<const char*>(data), size);
     lumora::Text whole = lumora::Utf8ToAnsi(page);
-    lumora::Text text = lumora::Utf8ToAnsi(page.data());
+    lumora::Text text = lumora::Utf8TextToAnsi(page.data());
     // Both stop at the first NUL, whole page or text.
     if (whole.find('\0') != lumora::Text::npos || text.find('\0') != lumora::Text::npos) __builtin_trap();
     return 0;

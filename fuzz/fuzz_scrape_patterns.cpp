@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const lumora::SourceDescriptor& source = sources[data[0] % sources.size()];
     const lumora::Text body = lumora::TextFromBytes(lumora::Bytes(reinterpret_cast<const char*>(data) + 1, size - 1));
     lumora::Text page = body;
-    if (source.decoding == lumora::PageDecoding::Utf8ToAnsi) page = lumora::Utf8ToAnsi(body);
+    if (source.decoding == lumora::PageDecoding::Utf8ToAnsi) page = lumora::Utf8TextToAnsi(body);
     if (source.decoding == lumora::PageDecoding::UnicodeEscapes) page = lumora::DecodeUnicodeEscapes(body);
 
     lumora::ListView list("list", lumora::ListColumns(source), source.colour);
