@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <boost/regex.hpp>
@@ -31,13 +32,16 @@ const Engines& AllEngines() {
         }
         Engines built;
         for (const std::string& pattern : patterns) {
+            // A field pattern that needs what only Boost reads (the author's
+            // look-ahead) has no second engine to compare with.
+            auto linear = lumora::detail::LinearPattern::Make(pattern, false);
+            if (!linear) continue;
             boost::regex regex;
             regex.imbue(std::locale::classic());
             regex.assign(pattern,
                          boost::regex::perl | boost::regex::mod_s | boost::regex::no_mod_m | boost::regex::icase);
             built.boost.push_back(regex);
-            built.linear.push_back(lumora::detail::LinearPattern::Make(pattern, false));
-            if (!built.linear.back()) __builtin_trap();
+            built.linear.push_back(std::move(linear));
         }
         return built;
     }();
