@@ -42,6 +42,9 @@
 namespace lumora {
 namespace {
 
+// How long a passing status (a source read, a dead link) stays in the bar.
+constexpr int kPassingMessageMs = 8000;
+
 const SlotDescriptor* SlotWithStart(std::string_view name) {
     for (const auto& slot : kSlotTable)
         if (slot.startButton == name) return &slot;
@@ -415,7 +418,7 @@ void MainWindow::WireListActions() {
             connect(actions[static_cast<qsizetype>(i)], &QAction::triggered, this,
                     [this, &source, action = source.menu.items[i].action, list] {
                         const QString problem = RunMenuAction(source, action, *list, m_settings, m_desktop);
-                        if (!problem.isEmpty()) ShowStatusMessage(problem);
+                        if (!problem.isEmpty()) ShowStatus(problem, kPassingMessageMs);
                     });
         }
     }
@@ -433,11 +436,6 @@ void MainWindow::ShowPopup(QMenu& menu, std::optional<QPoint> at) {
         menu.popup(at.value_or(QCursor::pos() + QPoint(3, 3)));
 }
 
-void MainWindow::ShowStatusMessage(const QString& message) {
-    constexpr int kShownMs = 8000;
-    statusBar()->showMessage(message, kShownMs);
-}
-
 void MainWindow::OnGridDoubleClicked(const Grid& grid) {
     const int row = GridCurrentRow(grid);
     if (row < grid.FixedRows()) return;  // no focus cell yet, or the title row
@@ -453,7 +451,7 @@ void MainWindow::StartScrape(const SourceDescriptor& source) {
     if (auto* view = findChild<ListViewWidget*>(Name(source.list))) view->setCursor(Qt::BusyCursor);
     if (auto* start = findChild<QWidget*>(Name(source.trigger.name)))
         start->setAccessibleDescription(QStringLiteral("读取中…"));
-    ShowStatusMessage(Name(source.page) + QStringLiteral("：读取中…"));
+    ShowStatus(Name(source.page) + QStringLiteral("：读取中…"), kPassingMessageMs);
     m_options.scrapes->Start(ScrapeRequest{
         .page = source.page,
         .list = source.list,
@@ -470,9 +468,10 @@ void MainWindow::ScrapeFinished(const SourceDescriptor& source, int rows) {
     if (auto* start = findChild<QWidget*>(Name(source.trigger.name))) start->setAccessibleDescription({});
     // An unreachable site and a page that no longer fits look alike here.
     if (rows == 0)
-        ShowStatusMessage(Name(source.page) + QStringLiteral("：没有读到内容（网站无法访问，或页面已改变）"));
+        ShowStatus(Name(source.page) + QStringLiteral("：没有读到内容（网站无法访问，或页面已改变）"),
+                   kPassingMessageMs);
     else
-        ShowStatusMessage(Name(source.page) + QStringLiteral("：读到 %1 条").arg(rows));
+        ShowStatus(Name(source.page) + QStringLiteral("：读到 %1 条").arg(rows), kPassingMessageMs);
 }
 
 void MainWindow::RunPostedTasks() {
@@ -633,7 +632,7 @@ void MainWindow::OpenHistoryWindow() {
     window->show();
 }
 
-void MainWindow::ShowStatus(const QString& message) { statusBar()->showMessage(message); }
+void MainWindow::ShowStatus(const QString& message, int shownMs) { statusBar()->showMessage(message, shownMs); }
 
 void MainWindow::Quit() {
     if (m_quitting) return;

@@ -94,8 +94,9 @@ public:
     void OpenKeywordWindow();
     /// "历史记录": opens the history window or brings the open one to the front.
     void OpenHistoryWindow();
-    /// A message that needs no answer, in the status bar.
-    void ShowStatus(const QString& message);
+    /// A message that needs no answer, in the status bar, for shownMs (0:
+    /// until the next message).
+    void ShowStatus(const QString& message, int shownMs = 0);
     /// "退出": stops every monitor, removes the tray icon, ends the program.
     void Quit();
 
@@ -127,7 +128,6 @@ private:
     void ScrapeFinished(const SourceDescriptor& source, int rows);
     /// The tabs' new-post counts and warnings, and the tray's tooltip.
     void UpdateStatus();
-    void ShowStatusMessage(const QString& message);
     /// A monitor cycle has finished; on the window's thread.
     void OnCycleFinished(const CycleReport& report);
     void AlertNewPosts(int slot, const std::vector<PostRecord>& posts);
