@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lumora::ScriptRegex regex;
     bool valid = regex.Search(pattern, subject, options & 1, options & 2, options & 4, options & 8);
     const int matches = regex.MatchCount();
-    if (!valid && matches != 0) __builtin_trap();
+    // A runaway or refused search keeps the matches found before it, but
+    // never offers a replacement built on the part it did not finish.
+    if (matches < 0) __builtin_trap();
     const int groups = regex.SubMatchCount();
     for (int match = 0; match <= matches + 1 && match < 64; ++match) {
         int position = 0;
@@ -27,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int group = 0; group <= groups + 1 && group < 16; ++group) regex.SubMatchText(match, group, &position);
     }
     regex.GetPattern();
-    regex.ReplaceMatches("<$1|$&|$`|$'|$$|$9>");
+    const lumora::Text replaced = regex.ReplaceMatches("<$1|$&|$`|$'|$$|$9>");
+    if (!valid && !replaced.empty()) __builtin_trap();
     return 0;
 }
