@@ -335,6 +335,12 @@ SettingsLoad LoadSettingsFile(const std::filesystem::path& file) {
     return load;
 }
 
+const UserBoard* Settings::FindBoard(std::string_view name) const {
+    for (const UserBoard& board : boards)
+        if (board.name == name) return &board;
+    return nullptr;
+}
+
 SiteCookies::SiteCookies(const Settings& settings) {
     for (const auto& entry : kSites) {
         const std::string& cookie = settings.cookie[static_cast<int>(entry.site)];

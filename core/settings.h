@@ -36,6 +36,20 @@ std::optional<Site> SiteFromName(std::string_view utf8Name);
 inline constexpr int kHostGapDefaultMs = 500;
 inline constexpr int kHostGapLongestMs = 60000;
 
+/// A board of the user's choosing (`[[boards]]`): one list of a forum whose
+/// markup a known board site's parser reads.
+struct UserBoard {
+    std::string name;               // UTF-8, unique; not a site's name, not a number
+    Site layout = Site::ZhuanKeBa;  // a site with a board: its parser, patterns, charset and paging rules
+    std::string address;            // the board's first list page, plain ASCII
+    std::string base;               // the address's scheme and host (and port): "{base}" in its patterns
+    std::string interval = "10";    // as an interval box reads it
+    /// The patterns in force for this board: the settings' patterns with
+    /// `[patterns."NAME"]` on top, under the layout's owner.
+    SitePatterns patterns;
+    std::string cookie;  // `[cookies]."NAME"`; empty: none. Never printed or logged.
+};
+
 /// Addresses and accounts; built-in defaults overridden by a read-only TOML file.
 /// Site addresses are scheme and host without a trailing "/", plain ASCII.
 struct Settings {
@@ -61,8 +75,12 @@ struct Settings {
     SitePatterns patterns;  // the built-in parser and source patterns, overridden per site
     /// The Cookie header value per site, empty for none. Never printed or logged.
     std::array<std::string, kSiteCount> cookie;
+    /// `[[boards]]`, in the file's order.
+    std::vector<UserBoard> boards;
 
     const std::string& Base(Site site) const { return siteBase[static_cast<int>(site)]; }
+    /// The user board of that name; nullptr when there is none.
+    const UserBoard* FindBoard(std::string_view name) const;
 };
 
 /// The sites' cookies with the base addresses they belong to, as a reader
