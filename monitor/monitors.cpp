@@ -9,10 +9,10 @@
 namespace lumora {
 
 struct Monitors::Slot {
-    Slot(const SlotDescriptor& d, EditBox& address, EditBox& interval, RadioButton& start, Grid& g)
-        : descriptor(d), addressBox(address), intervalBox(interval), startButton(start), grid(g) {}
+    Slot(MonitorTarget t, EditBox& address, EditBox& interval, RadioButton& start, Grid& g)
+        : target(std::move(t)), addressBox(address), intervalBox(interval), startButton(start), grid(g) {}
 
-    const SlotDescriptor& descriptor;
+    const MonitorTarget target;
     EditBox& addressBox;
     EditBox& intervalBox;
     RadioButton& startButton;
@@ -34,10 +34,13 @@ struct Monitors::Slot {
 Monitors::Monitors(const MonitorControls& controls, const Settings& settings, const KeywordList& keywords,
                    Options options)
     : m_settings(settings), m_keywords(keywords), m_options(std::move(options)) {
-    for (const auto& descriptor : kSlotTable) {
-        const SlotControls& own = controls[static_cast<std::size_t>(descriptor.number - 1)];
-        m_slots[static_cast<std::size_t>(descriptor.number - 1)] =
-            std::make_unique<Slot>(descriptor, *own.address, *own.interval, *own.start, *own.grid);
+    const int count = std::min<int>(static_cast<int>(controls.size()), MonitorCount(settings));
+    for (int number = 1; number <= count; ++number) {
+        const SlotControls& own = controls[static_cast<std::size_t>(number - 1)];
+        std::optional<MonitorTarget> target = lumora::TargetOf(settings, number);
+        if (!target) break;
+        m_slots.push_back(
+            std::make_unique<Slot>(std::move(*target), *own.address, *own.interval, *own.start, *own.grid));
     }
 }
 
@@ -94,7 +97,7 @@ void Monitors::StopMonitor(int number) {
 }
 
 void Monitors::StopAll() {
-    for (int number = 1; number <= kSlotCount; ++number) StopMonitor(number);
+    for (int number = 1; number <= Count(); ++number) StopMonitor(number);
 }
 
 bool Monitors::IsRunning(int number) const {
@@ -107,7 +110,11 @@ bool Monitors::IsRunning(int number) const {
 }
 
 Monitors::Slot* Monitors::SlotOf(int number) const {
-    return FindSlot(number) ? m_slots[static_cast<std::size_t>(number - 1)].get() : nullptr;
+    return number >= 1 && number <= Count() ? m_slots[static_cast<std::size_t>(number - 1)].get() : nullptr;
+}
+
+const MonitorTarget& Monitors::TargetOf(int number) const {
+    return m_slots.at(static_cast<std::size_t>(number - 1))->target;
 }
 
 Grid& Monitors::GridOf(int number) const { return m_slots.at(static_cast<std::size_t>(number - 1))->grid; }
@@ -138,11 +145,11 @@ void Monitors::ReapFinished() {
 void Monitors::RunMonitor(int number, std::stop_token stop) {
     Slot* found = SlotOf(number);
     if (!found) return;
-    // Nine workers parsing at once must not make the window wait its turn.
+    // Many workers parsing at once must not make the window wait its turn.
     LowerCurrentThreadPriority();
     Slot& slot = *found;
-    const BoardSite& board = *FindBoardSite(slot.descriptor.site);
-    const std::string& base = m_settings.Base(slot.descriptor.site);
+    const BoardSite& board = *slot.target.board;
+    const std::string base(slot.target.base);
 
     int backoffLevel = 0;
     for (int cycle = 1; !stop.stop_requested(); ++cycle) {
@@ -152,7 +159,7 @@ void Monitors::RunMonitor(int number, std::stop_token stop) {
                                                        .startAddress = address,
                                                        .keywords = m_keywords,
                                                        .exclude = m_settings.exclude,
-                                                       .patterns = m_settings.patterns,
+                                                       .patterns = *slot.target.patterns,
                                                        .reader = m_options.reader,
                                                        .stop = stop});
         if (result.stopped) return;
@@ -161,7 +168,9 @@ void Monitors::RunMonitor(int number, std::stop_token stop) {
         const int shown = std::min<int>(static_cast<int>(posts.size()), kGridRows - 1);
 
         CycleReport report;
-        report.slot = number;
+        report.number = number;
+        report.slot = slot.target.slot;
+        if (slot.target.IsUserBoard()) report.board = slot.target.name;
         report.cycle = cycle;
         report.pagesTried = result.pagesTried;
         report.pagesRead = result.pagesRead;
@@ -170,7 +179,7 @@ void Monitors::RunMonitor(int number, std::stop_token stop) {
         report.failures = result.failures;
         report.refusedStatus = result.refusedStatus;
         StoreVerdict verdict;
-        if (m_options.store) verdict = RecordCycle(number, address, board, result);
+        if (m_options.store) verdict = RecordCycle(slot.target.slot, address, board, result);
         // A cycle the store could not record falls back to this run's own rule.
         const bool judged = m_options.store && !verdict.error;
         for (std::size_t i : NotePosts(slot, posts, shown, readAnything, judged ? &verdict.isNew : nullptr)) {
@@ -222,7 +231,7 @@ void Monitors::RunMonitor(int number, std::stop_token stop) {
     }
 }
 
-Monitors::StoreVerdict Monitors::RecordCycle(int number, const Text& address, const BoardSite& board,
+Monitors::StoreVerdict Monitors::RecordCycle(int slotNumber, const Text& address, const BoardSite& board,
                                              const BoardCycleResult& result) const {
     const std::vector<PostRecord>& posts = result.posts;
     StoreVerdict verdict;
@@ -241,7 +250,7 @@ Monitors::StoreVerdict Monitors::RecordCycle(int number, const Text& address, co
         kept.push_back({std::move(key), post.category, post.title, post.author, post.link});
         keptFrom.push_back(i);
     }
-    const CycleOutcome outcome = m_options.store->RecordBoardCycle({.board = {board.site, address, number},
+    const CycleOutcome outcome = m_options.store->RecordBoardCycle({.board = {board.site, address, slotNumber},
                                                                     .parsed = result.parsed,
                                                                     .kept = kept,
                                                                     .queuePushes = m_options.queuePushes},

@@ -21,6 +21,7 @@
 #include "monitor/board_site.h"
 #include "monitor/cycle_pause.h"
 #include "monitor/keyword_list.h"
+#include "monitor/monitor_roster.h"
 #include "monitor/page_reader.h"
 #include "monitor/post_record.h"
 #include "monitor/seen_links.h"
@@ -35,7 +36,9 @@ class StateStore;
 
 /// What one finished cycle of a slot did; handed to observers on the worker's thread.
 struct CycleReport {
-    int slot = 0;
+    int number = 0;                // the monitor's number: the slot's, or kSlotCount + 1 onwards for a user board
+    int slot = 0;                  // 1 to 9; 0 for a user board
+    std::string board;             // a user board's name (UTF-8); empty for a slot
     int cycle = 0;                 // 1 for the slot's first cycle since its start
     std::vector<PostRecord> rows;  // the posts written, row 1 onwards (at most 49)
     int postsKept = 0;             // posts the cycle gathered, also those beyond row 49
@@ -56,8 +59,10 @@ struct CycleReport {
     std::chrono::system_clock::time_point finished;
 };
 
-/// The nine board monitors over the main window's controls: the slots, their
-/// workers, the write gate and the hand-over of each cycle's results.
+/// The board monitors over the main window's controls: the nine slots and the
+/// user's boards (see MonitorTarget for the numbers), their workers, the write
+/// gate and the hand-over of each cycle's results. Every function taking a
+/// number calls it a slot, whichever kind it is.
 ///
 /// Start and stop run on the window's thread (or the command line's main
 /// thread). Each running slot has one worker; a stop takes effect before
@@ -81,15 +86,20 @@ public:
         bool queuePushes = false;
     };
 
-    /// Works over the slots' controls, which the caller has made and which
-    /// outlive the monitors; every slot needs all four.
+    /// Works over every monitor's controls, which the caller has made and which
+    /// outlive the monitors; every monitor needs all four. Settings outlive it too.
     Monitors(const MonitorControls& controls, const Settings& settings, const KeywordList& keywords, Options options);
     /// Stops every worker and waits for all of them.
     ~Monitors();
     Monitors(const Monitors&) = delete;
     Monitors& operator=(const Monitors&) = delete;
 
-    /// Gives the nine grids their columns; once, when the window is created.
+    /// The monitors served: the nine slots and the user's boards.
+    int Count() const { return static_cast<int>(m_slots.size()); }
+    /// What monitor number watches; the number must be within 1 to Count().
+    const MonitorTarget& TargetOf(int number) const;
+
+    /// Gives every grid its columns; once, when the window is created.
     void SetUpMonitorGrids();
     /// The start radio's click: starts the slot's worker if the radio is ticked
     /// and no worker of the slot is running.
@@ -120,7 +130,7 @@ public:
 
 private:
     struct Slot;
-    /// nullptr for a number outside 1 to 9.
+    /// nullptr for a number outside 1 to Count().
     Slot* SlotOf(int number) const;
     void RunMonitor(int number, std::stop_token stop);
     /// Records the cycle in the store; per kept post whether it is new and the
@@ -130,7 +140,7 @@ private:
         std::vector<std::int64_t> pushIds;
         std::optional<std::string> error;
     };
-    StoreVerdict RecordCycle(int number, const Text& address, const BoardSite& board,
+    StoreVerdict RecordCycle(int slotNumber, const Text& address, const BoardSite& board,
                              const BoardCycleResult& result) const;
     /// The indices of the new posts: by the verdict when given, else the shown
     /// posts not shown before in this run. Remembers them as unacknowledged.
@@ -147,7 +157,7 @@ private:
     const Settings& m_settings;
     const KeywordList& m_keywords;
     Options m_options;
-    std::array<std::unique_ptr<Slot>, kSlotCount> m_slots;
+    std::vector<std::unique_ptr<Slot>> m_slots;  // monitor N at N - 1
     struct Retired {
         std::jthread thread;
         std::shared_ptr<std::atomic<bool>> finished;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <array>
+#include <vector>
 
 #include "controls/edit_box.h"
 #include "controls/form.h"
@@ -28,20 +28,27 @@ struct SlotControls {
     Grid* grid = nullptr;
 };
 
-/// Slot N's controls at index N - 1.
-using MonitorControls = std::array<SlotControls, kSlotCount>;
+/// Monitor N's controls at index N - 1: the nine slots, then the user's boards.
+using MonitorControls = std::vector<SlotControls>;
 
 /// What slot's address box holds at first: its site's base and board path.
 Text DefaultAddress(const SlotDescriptor& slot, const Settings& settings);
 
-/// Creates every slot's controls in form, named as the window names them
-/// (address boxes with DefaultAddress, interval boxes "10", start radios,
-/// grids tagged 91 to 99), for the command line and the tests.
+/// Creates every monitor's controls in form: the slots' named as the window
+/// names them (address boxes with DefaultAddress, interval boxes "10", start
+/// radios, grids tagged 91 to 99), then the user boards' (AddBoardControls);
+/// for the command line and the tests.
 MonitorControls AddMonitorControls(Form& form, const Settings& settings);
 
-/// The slots' controls that form already holds (the window made them from its
-/// layout); a missing one is a null pointer.
-MonitorControls FindMonitorControls(const Form& form);
+/// Creates the user boards' controls in form, which no layout draws: named
+/// after the board, its address and interval boxes holding the settings'
+/// values, its grid tagged kGridTagBase + its monitor number.
+void AddBoardControls(Form& form, const Settings& settings);
+
+/// Every monitor's controls that form already holds (the window made the
+/// slots' from its layout, the boards' with AddBoardControls); a missing one
+/// is a null pointer.
+MonitorControls FindMonitorControls(const Form& form, const Settings& settings);
 
 /// Gives a monitor grid its columns (标签, 标题 双击打开网址, 提出者, the link)
 /// and widths; once, when the window is created.

@@ -26,7 +26,7 @@ struct PostIdentity {
 struct BoardRef {
     Site site;
     Text address;  // the board's list address, GBK
-    int slot = 0;  // 1 to 9; a board of the user's own may use more
+    int slot = 0;  // 1 to 9; 0 for a board of the user's own
 };
 
 /// A post the monitor parsed on a page it fetched, kept by the keywords or not.

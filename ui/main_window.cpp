@@ -167,8 +167,9 @@ MainWindow::MainWindow(Settings settings, Desktop& desktop, Tray& tray, Options 
     BuildMenus();
     BuildKeys();
     BuildPages();
-    m_monitors =
-        std::make_unique<Monitors>(FindMonitorControls(m_form), m_settings, m_keywordList, std::move(monitorOptions));
+    AddBoardControls(m_form, m_settings);
+    m_monitors = std::make_unique<Monitors>(FindMonitorControls(m_form, m_settings), m_settings, m_keywordList,
+                                            std::move(monitorOptions));
     WireListActions();
     connect(m_tabs, &TabControl::currentChanged, this, &MainWindow::UpdateVisibleSlot);
     m_tray.SetEventHandler([this](int code) { OnTrayEvent(code); });
