@@ -1,9 +1,12 @@
 #include "core/settings.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include <curl/curl.h>
 #include <toml++/toml.h>
@@ -140,6 +143,7 @@ struct PendingPattern {
     Text pattern;
     toml::source_region where;
     std::string key;
+    std::optional<std::size_t> board;  // index into Settings::boards; none: the site's or source's own
 };
 
 std::string StringValue(const std::filesystem::path& file, const toml::node& node, std::string_view key) {
@@ -159,7 +163,8 @@ Text GbkValue(const std::filesystem::path& file, const toml::node& node, std::st
 }
 
 void ApplyPatterns(const std::filesystem::path& file, std::string_view owner, const toml::node& node,
-                   std::string_view ownerKey, std::vector<PendingPattern>& pending) {
+                   std::string_view ownerKey, std::vector<PendingPattern>& pending,
+                   std::optional<std::size_t> board = std::nullopt) {
     const toml::table* fields = node.as_table();
     if (!fields) throw SettingsError(file, node.source(), ownerKey, "must be a table of patterns");
     for (const auto& [rawField, value] : *fields) {
@@ -167,7 +172,7 @@ void ApplyPatterns(const std::filesystem::path& file, std::string_view owner, co
         std::string key = std::string(ownerKey) + "." + field;
         const PatternEntry* entry = FindPatternEntry(owner, field);
         if (!entry) throw SettingsError(file, rawField.source(), key, "unknown pattern");
-        pending.push_back({entry, GbkValue(file, value, key), value.source(), key});
+        pending.push_back({entry, GbkValue(file, value, key), value.source(), key, board});
     }
 }
 
@@ -182,6 +187,137 @@ std::string CookieValue(const std::filesystem::path& file, const toml::node& nod
                                 "must be one line of header text, without control characters");
     }
     return *value;
+}
+
+std::optional<std::size_t> BoardIndex(const Settings& settings, std::string_view name) {
+    for (std::size_t i = 0; i < settings.boards.size(); ++i)
+        if (settings.boards[i].name == name) return i;
+    return std::nullopt;
+}
+
+bool IsBoardSite(Site site) {
+    const PatternEntry* link = FindPatternEntry(SiteName(site), "link");
+    return link && link->dialect == PatternDialect::Board;
+}
+
+std::string BoardKey(std::size_t index) { return "boards[" + std::to_string(index + 1) + "]"; }
+
+// Non-empty, one line, writable in GBK (the window shows it), and never
+// a site's or source's name nor a number: [patterns] and [cookies] key boards
+// and owners alike, and the command line takes slot numbers and board names alike.
+std::string BoardName(const std::filesystem::path& file, const toml::node& node, const std::string& key) {
+    std::string name = StringValue(file, node, key);
+    if (name.empty()) throw SettingsError(file, node.source(), key, "must not be empty");
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            throw SettingsError(file, node.source(), key, "must not hold control characters");
+    }
+    GbkValue(file, node, key);
+    if (std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        throw SettingsError(file, node.source(), key, "must not be a number: the command line reads numbers as slots");
+    if (SiteFromName(name) || HasPatterns(name))
+        throw SettingsError(file, node.source(), key, "is the name of a site or source; choose another");
+    return name;
+}
+
+Site BoardLayout(const std::filesystem::path& file, const toml::node& node, const std::string& key) {
+    auto site = SiteFromName(StringValue(file, node, key));
+    if (site && IsBoardSite(*site)) return *site;
+    std::string known;
+    for (const auto& entry : kSites) {
+        if (!IsBoardSite(entry.site)) continue;
+        if (!known.empty()) known += ", ";
+        known += entry.name;
+    }
+    throw SettingsError(file, node.source(), key, "unknown layout; one of " + known);
+}
+
+// The board's address and its base: scheme and host (and port) as the
+// address spells them, which "{base}" in its patterns stands for.
+std::pair<std::string, std::string> BoardAddress(const std::filesystem::path& file, const toml::node& node,
+                                                 const std::string& key) {
+    std::string address = StringValue(file, node, key);
+    for (char c : address) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F)
+            throw SettingsError(file, node.source(), key, "must be plain ASCII, without spaces or control characters");
+    }
+    std::size_t scheme = SchemeLength(address);
+    std::optional<std::string> base;
+    if (scheme != 0) base = SiteAddress(address.substr(0, address.find_first_of("/?#", scheme)));
+    if (!base) throw SettingsError(file, node.source(), key, "must be an http:// or https:// address with a host");
+    if (std::string problem = AddressProblem(address); !problem.empty())
+        throw SettingsError(file, node.source(), key, problem);
+    return {address, *base};
+}
+
+// Seconds as the interval box takes them: digits with at most one point,
+// kept as written, from 0 up to 24 days.
+std::string BoardInterval(const std::filesystem::path& file, const toml::node& node, const std::string& key) {
+    constexpr std::int64_t kLongest = 24 * 86400;  // 24 days
+    const std::string range =
+        "must be seconds from 0 to " + std::to_string(kLongest) + ", as digits with at most one point";
+    if (auto whole = node.as_integer()) {
+        if (whole->get() < 0 || whole->get() > kLongest) throw SettingsError(file, node.source(), key, range);
+        return std::to_string(whole->get());
+    }
+    const toml::value<std::string>* value = node.as_string();
+    if (!value) throw SettingsError(file, node.source(), key, range);
+    const std::string& text = value->get();
+    bool digits = std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; }) &&
+                  std::count(text.begin(), text.end(), '.') <= 1;
+    double seconds = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
+    if (!digits || error != std::errc() || stop != end || seconds > static_cast<double>(kLongest))
+        throw SettingsError(file, node.source(), key, range);
+    return text;
+}
+
+UserBoard ReadBoard(const std::filesystem::path& file, const toml::table& entry, const std::string& entryKey) {
+    UserBoard board;
+    bool named = false, laidOut = false, addressed = false;
+    for (const auto& [rawKey, node] : entry) {
+        std::string field(rawKey.str());
+        std::string key = entryKey + "." + field;
+        if (field == "name") {
+            board.name = BoardName(file, node, key);
+            named = true;
+        } else if (field == "layout") {
+            board.layout = BoardLayout(file, node, key);
+            laidOut = true;
+        } else if (field == "address") {
+            std::tie(board.address, board.base) = BoardAddress(file, node, key);
+            addressed = true;
+        } else if (field == "interval") {
+            board.interval = BoardInterval(file, node, key);
+        } else {
+            throw SettingsError(file, rawKey.source(), key, "unknown key");
+        }
+    }
+    if (!named) throw SettingsError(file, entry.source(), entryKey, "has no name");
+    if (!laidOut) throw SettingsError(file, entry.source(), entryKey, "has no layout");
+    if (!addressed) throw SettingsError(file, entry.source(), entryKey, "has no address");
+    return board;
+}
+
+std::vector<UserBoard> ReadBoards(const std::filesystem::path& file, const toml::node& node) {
+    const toml::array* entries = node.as_array();
+    if (!entries) throw SettingsError(file, node.source(), "boards", "must be an array of tables, each [[boards]]");
+    std::vector<UserBoard> boards;
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+        const toml::node& element = (*entries)[i];
+        const toml::table* entry = element.as_table();
+        if (!entry) throw SettingsError(file, element.source(), BoardKey(i), "must be a table");
+        UserBoard board = ReadBoard(file, *entry, BoardKey(i));
+        for (std::size_t earlier = 0; earlier < boards.size(); ++earlier)
+            if (boards[earlier].name == board.name)
+                throw SettingsError(file, entry->get("name")->source(), BoardKey(i) + ".name",
+                                    "given twice, as " + BoardKey(earlier) + ".name too");
+        boards.push_back(std::move(board));
+    }
+    return boards;
 }
 
 void ApplySection(const std::filesystem::path& file, Settings& settings, std::string_view section,
@@ -200,13 +336,21 @@ void ApplySection(const std::filesystem::path& file, Settings& settings, std::st
                 throw SettingsError(file, node.source(), fullKey, problem);
             settings.siteBase[static_cast<int>(*site)] = *address;
         } else if (section == "patterns") {
-            if (!HasPatterns(key))
-                throw SettingsError(file, rawKey.source(), fullKey, "no site or source with patterns");
-            ApplyPatterns(file, key, node, fullKey, pending);
+            if (HasPatterns(key)) {
+                ApplyPatterns(file, key, node, fullKey, pending);
+            } else if (auto board = BoardIndex(settings, key)) {
+                ApplyPatterns(file, SiteName(settings.boards[*board].layout), node, fullKey, pending, board);
+            } else {
+                throw SettingsError(file, rawKey.source(), fullKey, "no site or source with patterns, nor a board");
+            }
         } else if (section == "cookies") {
-            auto site = SiteFromName(key);
-            if (!site) throw SettingsError(file, rawKey.source(), fullKey, "unknown site");
-            settings.cookie[static_cast<int>(*site)] = CookieValue(file, node, fullKey);
+            if (auto site = SiteFromName(key)) {
+                settings.cookie[static_cast<int>(*site)] = CookieValue(file, node, fullKey);
+            } else if (auto board = BoardIndex(settings, key)) {
+                settings.boards[*board].cookie = CookieValue(file, node, fullKey);
+            } else {
+                throw SettingsError(file, rawKey.source(), fullKey, "unknown site or board");
+            }
         } else if (section == "sms" && key == "uid") {
             settings.smsUid = StringValue(file, node, fullKey);
         } else if (section == "sms" && key == "token") {
@@ -306,9 +450,12 @@ SettingsLoad LoadSettingsFile(const std::filesystem::path& file) {
     }
     try {
         Settings settings = DefaultSettings();
+        // Boards first: [patterns] and [cookies] name them wherever they stand.
+        if (const toml::node* boards = root.get("boards")) settings.boards = ReadBoards(file, *boards);
         std::vector<PendingPattern> pending;
         for (const auto& [rawKey, node] : root) {
             std::string section(rawKey.str());
+            if (section == "boards") continue;
             const toml::table* table = node.as_table();
             if (section != "sites" && section != "sms" && section != "app" && section != "filter" &&
                 section != "patterns" && section != "cookies" && section != "notify")
@@ -322,11 +469,21 @@ SettingsLoad LoadSettingsFile(const std::filesystem::path& file) {
             Text compiled = item.pattern;
             if (item.entry->dialect == PatternDialect::Board) {
                 auto site = SiteFromName(item.entry->owner);
-                compiled = ExpandBase(item.pattern, site ? settings.Base(*site) : std::string());
+                std::string base = item.board ? settings.boards[*item.board].base
+                                   : site     ? settings.Base(*site)
+                                              : std::string();
+                compiled = ExpandBase(item.pattern, base);
             }
             if (auto problem = PatternProblem(item.entry->dialect, compiled))
                 throw SettingsError(file, item.where, item.key, *problem);
-            settings.patterns.Override(item.entry->owner, item.entry->field, item.pattern);
+            if (!item.board) settings.patterns.Override(item.entry->owner, item.entry->field, item.pattern);
+        }
+        // A board takes the sites' overrides, and its own on top of them.
+        for (std::size_t i = 0; i < settings.boards.size(); ++i) {
+            settings.boards[i].patterns = settings.patterns;
+            for (const PendingPattern& item : pending)
+                if (item.board == i)
+                    settings.boards[i].patterns.Override(item.entry->owner, item.entry->field, item.pattern);
         }
         load.settings = std::move(settings);
     } catch (const SettingsError& error) {
@@ -346,6 +503,8 @@ SiteCookies::SiteCookies(const Settings& settings) {
         const std::string& cookie = settings.cookie[static_cast<int>(entry.site)];
         if (!cookie.empty()) m_byBase.emplace_back(Lowered(settings.Base(entry.site)), cookie);
     }
+    for (const UserBoard& board : settings.boards)
+        if (!board.cookie.empty()) m_byBase.emplace_back(Lowered(board.base), board.cookie);
 }
 
 const std::string& SiteCookies::For(std::string_view address) const {

@@ -83,16 +83,17 @@ struct Settings {
     const UserBoard* FindBoard(std::string_view name) const;
 };
 
-/// The sites' cookies with the base addresses they belong to, as a reader
-/// keeps them: a cookie goes only to addresses under its own site's base.
+/// The sites' and user boards' cookies with the base addresses they belong
+/// to, as a reader keeps them: a cookie goes only to addresses under its own
+/// site's or board's base.
 class SiteCookies {
 public:
     SiteCookies() = default;
     explicit SiteCookies(const Settings& settings);
 
     /// The cookie for a request to address, empty when none. Where several
-    /// sites share one base address, the first of them (in site order) that
-    /// has a cookie gives it.
+    /// share one base address, the first that has a cookie gives it: the
+    /// sites in site order, then the boards in the file's order.
     const std::string& For(std::string_view address) const;
 
 private:

@@ -126,6 +126,180 @@ TEST(Settings, ErrorsNameFileLineAndKey) {
     }
 }
 
+TEST(Settings, BoardsTakeTheirLayoutsPatternsAndCookies) {
+    TempDir dir;
+    // The board's own tables come before its entry: the file's order does not matter.
+    auto file = dir.Write("boards.toml", R"toml([patterns."本地·优惠"]
+title = 'BOARD-TITLE'
+link = 'href="({base}/t-.*?)"'
+[patterns."赚客吧"]
+title = 'SITE-TITLE'
+author = 'SITE-AUTHOR'
+[cookies]
+"本地·优惠" = "sid=board"
+"福利吧" = "sid=site"
+[[boards]]
+name = "本地·优惠"
+address = "http://127.0.0.1:8080"
+layout = "赚客吧"
+interval = 0
+[[boards]]
+name = "福利线报"
+address = "HTTPS://Example.test/forum-8-1.html?page=1"
+layout = "福利吧"
+interval = "0.5"
+)toml");
+    SettingsLoad load = LoadSettingsFile(file);
+    ASSERT_FALSE(load.error) << *load.error;
+    const Settings& settings = load.settings;
+    ASSERT_EQ(settings.boards.size(), 2u);
+
+    const UserBoard* local = settings.FindBoard("本地·优惠");
+    ASSERT_EQ(local, &settings.boards[0]);
+    EXPECT_EQ(local->layout, Site::ZhuanKeBa);
+    EXPECT_EQ(local->address, "http://127.0.0.1:8080");
+    EXPECT_EQ(local->base, "http://127.0.0.1:8080");  // a bare host is its own base
+    EXPECT_EQ(local->interval, "0");
+    EXPECT_EQ(local->cookie, "sid=board");
+    EXPECT_EQ(local->patterns.Get("赚客吧", "title"), "BOARD-TITLE");
+    EXPECT_EQ(local->patterns.Get("赚客吧", "author"), "SITE-AUTHOR");  // the site's override reaches the board
+    EXPECT_EQ(local->patterns.Get("赚客吧", "block"), BuiltInPatterns().Get("赚客吧", "block"));
+    // "{base}" stays for the reader to fill with the board's own base.
+    EXPECT_EQ(ExpandBase(local->patterns.Get("赚客吧", "link"), local->base),
+              R"re(href="(http://127.0.0.1:8080/t-.*?)")re");
+
+    const UserBoard* fuli = settings.FindBoard("福利线报");
+    ASSERT_EQ(fuli, &settings.boards[1]);
+    EXPECT_EQ(fuli->layout, Site::FuLiBa);
+    EXPECT_EQ(fuli->address, "HTTPS://Example.test/forum-8-1.html?page=1");
+    EXPECT_EQ(fuli->base, "HTTPS://Example.test");  // spelt as the address spells it
+    EXPECT_EQ(fuli->interval, "0.5");
+    EXPECT_EQ(fuli->cookie, "");
+    EXPECT_EQ(fuli->patterns.Get("福利吧", "link"), BuiltInPatterns().Get("福利吧", "link"));
+    EXPECT_EQ(fuli->patterns.Get("赚客吧", "title"), "SITE-TITLE");
+    EXPECT_EQ(settings.FindBoard("福利吧"), nullptr);
+
+    // A board's override stays with the board.
+    EXPECT_EQ(settings.patterns.Get("赚客吧", "title"), "SITE-TITLE");
+    EXPECT_EQ(settings.patterns.Get("赚客吧", "link"), BuiltInPatterns().Get("赚客吧", "link"));
+
+    SiteCookies cookies(settings);
+    EXPECT_EQ(cookies.For("http://127.0.0.1:8080/forum-2-1.html"), "sid=board");
+    EXPECT_EQ(cookies.For("http://127.0.0.1:8080"), "sid=board");
+    EXPECT_EQ(cookies.For("http://127.0.0.1:8081/forum-2-1.html"), "");
+    EXPECT_EQ(cookies.For("https://example.test/forum-8-1.html"), "");
+    EXPECT_EQ(cookies.For(settings.Base(Site::FuLiBa) + "/forum.php"), "sid=site");
+}
+
+TEST(Settings, BoardIntervalReadsAsTheIntervalBox) {
+    struct Row {
+        const char* line;  // empty: no interval given
+        const char* interval;
+    };
+    const Row rows[] = {
+        {"", "10"},
+        {"interval = 7", "7"},
+        {"interval = \"0.5\"", "0.5"},
+        {"interval = \"010\"", "010"},
+        {"interval = \".5\"", ".5"},
+        {"interval = 2073600", "2073600"},
+        {"interval = \"2073600.0\"", "2073600.0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        TempDir dir;
+        auto file = dir.Write("board.toml", std::string("[[boards]]\nname = \"b\"\naddress = \"http://a.test\"\n"
+                                                        "layout = \"线报屋\"\n") +
+                                                row.line + "\n");
+        SettingsLoad load = LoadSettingsFile(file);
+        ASSERT_FALSE(load.error) << *load.error;
+        ASSERT_EQ(load.settings.boards.size(), 1u);
+        EXPECT_EQ(load.settings.boards[0].interval, row.interval);
+    }
+}
+
+TEST(Settings, BoardErrorsNameFileLineAndKey) {
+    // Lines 1 to 4: a good board; each row adds to it.
+    const std::string good = "[[boards]]\nname = \"甲\"\naddress = \"http://a.test/f-1.html\"\nlayout = \"赚客吧\"\n";
+    auto second = [](const std::string& lines) { return "[[boards]]\n" + lines; };
+    const std::string named = "name = \"乙\"\n";
+    const std::string addressed = "address = \"http://b.test\"\n";
+    const std::string laidOut = "layout = \"线报屋\"\n";
+    struct Row {
+        const char* name;
+        std::string toml;
+        std::string lineAndKey;  // expected after the file name
+    };
+    const Row rows[] = {
+        {"no name", good + second(addressed + laidOut), ":5: key boards[2]: has no name"},
+        {"no layout", good + second(named + addressed), ":5: key boards[2]: has no layout"},
+        {"no address", good + second(named + laidOut), ":5: key boards[2]: has no address"},
+        {"a name given twice", good + second(addressed + "name = \"甲\"\n" + laidOut),
+         ":7: key boards[2].name: given twice"},
+        {"a site's name", good + second("name = \"福利吧\"\n" + addressed + laidOut),
+         ":6: key boards[2].name: is the name of a site"},
+        {"a source's name", good + second("name = \"理财活动\"\n" + addressed + laidOut),
+         ":6: key boards[2].name: is the name of a site"},
+        {"a number", good + second("name = \"12\"\n" + addressed + laidOut),
+         ":6: key boards[2].name: must not be a number"},
+        {"an empty name", good + second("name = \"\"\n" + addressed + laidOut),
+         ":6: key boards[2].name: must not be empty"},
+        {"a name of two lines", good + second("name = \"a\\nb\"\n" + addressed + laidOut),
+         ":6: key boards[2].name: must not hold control"},
+        {"a name GBK cannot write", good + second("name = \"😀\"\n" + addressed + laidOut),
+         ":6: key boards[2].name: holds a character GBK"},
+        {"a name of another type", good + second("name = 1\n" + addressed + laidOut),
+         ":6: key boards[2].name: must be a string"},
+        {"a site without boards", good + second(named + addressed + "layout = \"线报吧\"\n"),
+         ":8: key boards[2].layout: unknown layout; one of 赚客吧, 福利吧, 抢抢网, 线报屋, 赚客之家"},
+        {"an unknown layout", good + second(named + addressed + "layout = \"某网\"\n"),
+         ":8: key boards[2].layout: unknown layout; one of"},
+        {"not http", good + second(named + laidOut + "address = \"ftp://b.test/\"\n"),
+         ":8: key boards[2].address: must be an http:// or https:// address"},
+        {"no host", good + second(named + laidOut + "address = \"http:///forum\"\n"),
+         ":8: key boards[2].address: must be an http:// or https:// address"},
+        {"a user before the host", good + second(named + laidOut + "address = \"http://me@b.test/\"\n"),
+         ":8: key boards[2].address: must be an http:// or https:// address"},
+        {"a space", good + second(named + laidOut + "address = \"http://b.test/a b\"\n"),
+         ":8: key boards[2].address: must be plain ASCII"},
+        {"not ASCII", good + second(named + laidOut + "address = \"http://b.test/板\"\n"),
+         ":8: key boards[2].address: must be plain ASCII"},
+        {"a bad port", good + second(named + laidOut + "address = \"http://b.test:99999/f\"\n"),
+         ":8: key boards[2].address: has a port outside 1 to 65535"},
+        {"a negative interval", good + "interval = -1\n", ":5: key boards[1].interval: must be seconds from 0 to"},
+        {"an interval too long", good + "interval = 2073601\n", ":5: key boards[1].interval: must be seconds"},
+        {"a fraction too long", good + "interval = \"2073600.5\"\n", ":5: key boards[1].interval: must be seconds"},
+        {"two points", good + "interval = \"1.2.3\"\n", ":5: key boards[1].interval: must be seconds"},
+        {"an exponent", good + "interval = \"1e3\"\n", ":5: key boards[1].interval: must be seconds"},
+        {"a sign", good + "interval = \"+5\"\n", ":5: key boards[1].interval: must be seconds"},
+        {"an empty interval", good + "interval = \"\"\n", ":5: key boards[1].interval: must be seconds"},
+        {"a point alone", good + "interval = \".\"\n", ":5: key boards[1].interval: must be seconds"},
+        {"a TOML float", good + "interval = 0.5\n", ":5: key boards[1].interval: must be seconds"},
+        {"an unknown key", good + "colour = \"red\"\n", ":5: key boards[1].colour: unknown key"},
+        {"a plain table", "[boards]\nname = \"甲\"\n", ":1: key boards: must be an array of tables"},
+        {"a string", "boards = \"甲\"\n", ":1: key boards: must be an array of tables"},
+        {"an array of strings", "boards = [\"甲\"]\n", ":1: key boards[1]: must be a table"},
+        {"an unknown field for the layout", good + "[patterns.\"甲\"]\npattern = 'x'\n",
+         ":6: key patterns.甲.pattern: unknown pattern"},
+        {"a board's pattern that does not compile", "[patterns.\"甲\"]\ntitle = '(a'\n" + good,
+         ":2: key patterns.甲.title:"},
+        {"patterns of no board", good + "[patterns.\"乙\"]\ntitle = 'x'\n",
+         ":5: key patterns.乙: no site or source with patterns, nor a board"},
+        {"a cookie of no board", good + "[cookies]\n\"乙\" = \"a=b\"\n", ":6: key cookies.乙: unknown site or board"},
+        {"a board's cookie of two lines", good + "[cookies]\n\"甲\" = \"a=b\\nc\"\n",
+         ":6: key cookies.甲: must be one line"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        auto file = dir.Write("bad.toml", row.toml);
+        SettingsLoad load = LoadSettingsFile(file);
+        ASSERT_TRUE(load.error);
+        EXPECT_NE(load.error->find(file.string() + row.lineAndKey), std::string::npos) << *load.error;
+        EXPECT_TRUE(load.settings.boards.empty());
+    }
+}
+
 TEST(Settings, FoundByOptionThenEnvironmentThenXdg) {
     TempDir dir;
     auto optionFile = dir.Write("option.toml", "[app]\nbrowser = \"option\"\n");
