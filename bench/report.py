@@ -119,21 +119,28 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
-def watch_cli(cli):
+def watch_cli(cli, boards=0):
+    """The command line watching the nine slots and `boards` boards of the
+    user's own, all on one loopback host: memory once every monitor pauses,
+    CPU through the pauses, and how soon SIGINT ends it."""
     for key, name in (("forum", "forum_zhuanke_list.html"), ("sitemap", "sitemap_list.html"), ("article", "article_list.html")):
         with open(os.path.join(DATA, name), "rb") as f:
             Board.pages[key] = f.read()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Board)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = "http://127.0.0.1:%d" % server.server_address[1]
+    names = ["board%02d" % i for i in range(1, boards + 1)]
     with tempfile.NamedTemporaryFile("w", suffix=".toml", delete=False) as cfg:
-        cfg.write("[sites]\n")
+        # Without spacing, so that every first cycle is over before the measuring starts.
+        cfg.write("[app]\nhost_gap_ms = 0\n[sites]\n")
         for site in ("赚客吧", "福利吧", "抢抢网", "线报屋", "赚客之家"):
             cfg.write('"%s" = "%s"\n' % (site, base))
-    proc = subprocess.Popen([cli, "watch", *map(str, range(1, 10)), "--interval", "6", "--config", cfg.name],
+        for i, name in enumerate(names, 1):
+            cfg.write('[[boards]]\nname = "%s"\naddress = "%s/forum-%d-1.html"\nlayout = "赚客吧"\n' % (name, base, 100 + i))
+    proc = subprocess.Popen([cli, "watch", *map(str, range(1, 10)), *names, "--interval", "6", "--config", cfg.name],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        time.sleep(2)  # first cycles done, every slot pausing
+        time.sleep(2 + boards * 0.05)  # first cycles done, every monitor pausing
         rss = status_kb(proc.pid, "VmRSS:")
         pss = status_kb(proc.pid, "Pss:", "smaps_rollup")
         anon = status_kb(proc.pid, "RssAnon:")
@@ -150,10 +157,11 @@ def watch_cli(cli):
         server.shutdown()
         os.unlink(cfg.name)
     hz = os.sysconf("SC_CLK_TCK")
+    what = "lumora-cli watch 1…9" + (" and %d boards" % boards if boards else "")
     return [
-        ("lumora-cli watch 1…9: resident (VmRSS)", "%.1f MB" % (rss / 1024), "< 15 MB"),
+        ("%s: resident (VmRSS)" % what, "%.1f MB" % (rss / 1024), "< 15 MB" if not boards else "flat"),
         ("same: proportional (Pss) / private anonymous", "%.1f MB / %.1f MB" % (pss / 1024, anon / 1024), ""),
-        ("same: CPU while every slot pauses, 3 s", "%.0f ms" % (pause_ticks * 1000 / hz), "none"),
+        ("same: CPU while every monitor pauses, 3 s", "%.0f ms" % (pause_ticks * 1000 / hz), "none"),
         ("same: SIGINT to exit", "%.0f ms" % stop_ms, "<= 200 ms"),
     ]
 
@@ -189,6 +197,7 @@ def main():
     table.append(idle_floor())
     if args.watch_cli and os.access(args.watch_cli, os.X_OK):
         table += watch_cli(args.watch_cli)
+        table += watch_cli(args.watch_cli, boards=50)
     print("| what | figure | target |")
     print("|---|---|---|")
     for row in table:

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/process_memory.h"
 #include "monitor/http_page_reader.h"
 #include "state/state_location.h"
 #include "state/state_store.h"
@@ -16,6 +17,7 @@
 #include "web/curl_transfer.h"
 
 int main(int argc, char** argv) {
+    lumora::KeepLargeBuffersMapped();
     // Before any thread: the monitors' transfers rely on it.
     lumora::CurlGlobal curl;
 
