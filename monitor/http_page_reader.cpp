@@ -39,6 +39,7 @@ PageReader HttpPageReader(TransferLimits limits, SiteCookies cookies) {
             RetryAfterWait(HeaderValue(result.headerLines, "retry-after"), std::chrono::system_clock::now());
         read.hostWait = result.hostWait;
         read.body = std::move(result.body);
+        read.bodyHold = std::move(result.bodyHold);
         return read;
     };
 }

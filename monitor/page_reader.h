@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
 
@@ -20,6 +21,8 @@ struct PageRead {
     std::string contentType;                // the final response's Content-Type value
     std::chrono::seconds retryAfter{0};     // a Retry-After in seconds, 0 when none
     std::chrono::milliseconds hostWait{0};  // waited for the host's gap before the request
+    /// The body's share of the reads' memory budget; dropped with the page.
+    std::shared_ptr<BodyHold> bodyHold;
 };
 
 /// Reads one page; must return promptly once stop is requested.

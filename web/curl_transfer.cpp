@@ -5,6 +5,8 @@
 
 #include <curl/curl.h>
 
+#include "web/body_budget.h"
+
 namespace lumora {
 
 CurlGlobal::CurlGlobal() : m_ok(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
@@ -63,6 +65,11 @@ struct CurlTransfer::State {
     std::string address;
     bool proxied = false;
     char error[CURL_ERROR_SIZE] = {};
+    // The body's share of the reads' memory budget; a read short of it pauses
+    // until wantedSize fits.
+    std::shared_ptr<BodyHold> hold;
+    bool waitingForBudget = false;
+    std::size_t wantedSize = 0;
 };
 
 namespace {
@@ -75,6 +82,11 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     state.lastActivity = Clock::now();
     std::string& body = state.result.body.data();
     std::size_t room = state.limits.maxBodyBytes - std::min(body.size(), state.limits.maxBodyBytes);
+    if (state.hold && !state.hold->Grow(body.size() + std::min(bytes, room))) {
+        state.waitingForBudget = true;
+        state.wantedSize = body.size() + std::min(bytes, room);
+        return CURL_WRITEFUNC_PAUSE;  // the same bytes come again once unpaused
+    }
     if (bytes > room) {
         body.append(data, room);
         state.result.cut = true;
@@ -269,6 +281,7 @@ TransferResult CurlTransfer::Run(std::stop_token stop) {
         Fail(result, TransferFailure::Aborted, "aborted before it started");
         return std::move(result);
     }
+    s.hold = std::make_shared<BodyHold>();
     CURLM* multi = curl_multi_init();
     if (!multi || curl_multi_add_handle(multi, s.easy) != CURLM_OK) {
         if (multi) curl_multi_cleanup(multi);
@@ -287,6 +300,14 @@ TransferResult CurlTransfer::Run(std::stop_token stop) {
             if (stop.stop_requested()) {
                 end = End::Aborted;
                 break;
+            }
+            if (s.waitingForBudget) {
+                // Waiting for memory is not the server stalling.
+                s.lastActivity = Clock::now();
+                if (s.hold->Grow(s.wantedSize)) {
+                    s.waitingForBudget = false;
+                    curl_easy_pause(s.easy, CURLPAUSE_CONT);
+                }
             }
             int running = 0;
             if (curl_multi_perform(multi, &running) != CURLM_OK) {
@@ -311,6 +332,8 @@ TransferResult CurlTransfer::Run(std::stop_token stop) {
             curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max<long long>(1, wait.count())), nullptr);
         }
     }
+    s.hold->Finish();
+    result.bodyHold = std::move(s.hold);
     long status = 0;
     curl_easy_getinfo(s.easy, CURLINFO_RESPONSE_CODE, &status);
     result.status = status;

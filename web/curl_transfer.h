@@ -12,6 +12,8 @@
 
 namespace lumora {
 
+class BodyHold;
+
 /// Process-wide libcurl set-up. Construct one in main() before any thread starts
 /// and keep it until every transfer has ended.
 class CurlGlobal {
@@ -96,6 +98,9 @@ struct TransferResult {
     std::vector<std::string> headerLines;
     /// Time spent waiting for the host's gap before the request went.
     std::chrono::milliseconds hostWait{0};
+    /// The body's share of the reads' memory budget (body_budget.h): keep it
+    /// while working on the body, drop it when done. Null when nothing ran.
+    std::shared_ptr<BodyHold> bodyHold;
 
     bool ok() const { return failure == TransferFailure::None; }
 };
