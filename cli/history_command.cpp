@@ -60,6 +60,7 @@ void AddHistoryCommand(CLI::App& app, HistoryCommand& options) {
     CLI::Option* slot =
         options.command->add_option("--slot", options.slot, "Only monitor slot N")->check(CLI::PositiveNumber);
     options.command->add_option("--board", options.board, "Only the settings' board NAME (its layout and address)")
+        ->type_name("NAME")
         ->excludes(slot);
     options.command
         ->add_option("--since", options.since, "Only posts first seen after: 30m, 2h, 3d, or a UTC date 2026-12-01")

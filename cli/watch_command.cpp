@@ -98,9 +98,12 @@ sigset_t StopSignals() {
 }
 
 void AddWatchCommand(CLI::App& app, WatchCommand& watch) {
-    watch.command = app.add_subcommand("watch", "Run board monitors and print each cycle's rows as JSON Lines");
+    watch.command = app.add_subcommand("watch",
+                                       "Run board monitors, slots 1 to 9 or the settings' [[boards]] by name, and "
+                                       "print each cycle's rows as JSON Lines");
     CLI::App* command = watch.command;
     command->add_option("SLOT", watch.monitors, "Monitor slots 1 to 9, or names of the settings' [[boards]]")
+        ->type_name("NUMBER|NAME")
         ->required();
     command->add_option("--cycles", watch.cycles, "Stop after N cycles of every monitor (default: until stopped)");
     command
