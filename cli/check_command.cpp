@@ -51,7 +51,18 @@ int RunCheck(const SettingsLoad& load, std::ostream& out) {
     out << "proxy = " << proxy << '\n';
     const auto state = StateFile(std::nullopt, settings.stateFile);
     out << "state = " << (state ? state->string() : std::string("none, nothing is kept between runs")) << '\n';
+    for (const UserBoard& board : settings.boards)
+        if (!board.cookie.empty()) cookies += (cookies.empty() ? "" : ", ") + board.name;
     out << "cookies = " << (cookies.empty() ? std::string("none") : cookies + " (values not shown)") << '\n';
+    std::string boards;
+    for (const UserBoard& board : settings.boards) boards += (boards.empty() ? "" : ", ") + board.name;
+    out << "boards = " << (boards.empty() ? std::string("none") : boards) << '\n';
+    for (const UserBoard& board : settings.boards) {
+        const std::string key = "boards." + board.name;
+        out << key << ".layout = " << SiteName(board.layout) << '\n';
+        out << key << ".address = " << board.address << '\n';
+        out << key << ".interval = " << board.interval << '\n';
+    }
     return 0;
 }
 

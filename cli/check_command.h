@@ -17,9 +17,10 @@ struct CheckCommand {
 void AddCheckCommand(CLI::App& app, CheckCommand& options);
 
 /// Prints the file read, every site's address, the keywords, the exclude
-/// words, the proxy and the state file, one "key = value" line each (UTF-8). Which sites have
-/// a cookie is said; a cookie's value never is. Returns 0 (a settings error
-/// never gets here).
+/// words, the proxy, the state file, and the user's boards with each one's
+/// layout, address and interval, one "key = value" line each (UTF-8). Which
+/// sites and boards have a cookie is said; a cookie's value never is.
+/// Returns 0 (a settings error never gets here).
 int RunCheck(const SettingsLoad& load, std::ostream& out);
 
 }  // namespace lumora

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/user_boards.h"
 #include "core/charset.h"
 #include "state/history_reader.h"
 #include "state/state_location.h"
@@ -13,6 +14,7 @@ namespace lumora {
 namespace {
 
 constexpr int kStoreUnreadable = 1;
+constexpr int kUsageError = 2;
 
 std::optional<std::int64_t> UtcFromText(const std::string& text) {
     static const char* const kFormats[] = {"%Y-%m-%dT%H:%M:%SZ", "%Y-%m-%dT%H:%M:%S", "%Y-%m-%dT%H:%MZ",
@@ -55,7 +57,11 @@ std::optional<SystemTime> ParseSince(const std::string& text, SystemTime now) {
 void AddHistoryCommand(CLI::App& app, HistoryCommand& options) {
     options.command = app.add_subcommand("history", "Print the kept posts of earlier runs as JSON Lines, newest first");
     options.command->add_option("--search", options.search, "Only titles that hold TEXT");
-    options.command->add_option("--slot", options.slot, "Only monitor slot N")->check(CLI::PositiveNumber);
+    CLI::Option* slot =
+        options.command->add_option("--slot", options.slot, "Only monitor slot N")->check(CLI::PositiveNumber);
+    options.command->add_option("--board", options.board, "Only the settings' board NAME (its layout and address)")
+        ->type_name("NAME")
+        ->excludes(slot);
     options.command
         ->add_option("--since", options.since, "Only posts first seen after: 30m, 2h, 3d, or a UTC date 2026-12-01")
         ->check(CLI::Validator(
@@ -71,6 +77,12 @@ void AddHistoryCommand(CLI::App& app, HistoryCommand& options) {
 }
 
 int RunHistory(const HistoryCommand& options, const Settings& settings, std::ostream& out, std::ostream& err) {
+    const UserBoard* board = options.board ? settings.FindBoard(*options.board) : nullptr;
+    if (options.board && !board) {
+        err << "lumora-cli: history: unknown board \"" << *options.board << "\"; the boards are "
+            << BoardNamesForMessage(settings) << '\n';
+        return kUsageError;
+    }
     const auto file = StateFile(options.state, settings.stateFile);
     if (!file) {
         err << "lumora-cli: no state file in use, so no history\n";
@@ -85,6 +97,10 @@ int RunHistory(const HistoryCommand& options, const Settings& settings, std::ost
     HistoryQuery query;
     query.search = Utf8ToGbk(options.search);
     query.slot = options.slot;
+    if (board) {
+        query.site = board->layout;
+        query.address = board->address;
+    }
     if (!options.since.empty()) query.since = ParseSince(options.since, std::chrono::system_clock::now());
     query.limit = options.limit;
     std::vector<HistoryEntry> entries;
@@ -95,16 +111,18 @@ int RunHistory(const HistoryCommand& options, const Settings& settings, std::ost
         return kStoreUnreadable;
     }
     for (const auto& entry : entries) {
-        nlohmann::ordered_json line = {
-            {"slot", entry.slot},
-            {"site", GbkToUtf8(entry.site)},
-            {"board", GbkToUtf8(entry.address)},
-            {"category", GbkToUtf8(entry.category)},
-            {"title", GbkToUtf8(entry.title)},
-            {"author", GbkToUtf8(entry.author)},
-            {"link", GbkToUtf8(entry.link)},
-            {"first_seen", IsoUtc(entry.firstSeen)},
-        };
+        nlohmann::ordered_json line;
+        line["slot"] = entry.slot;
+        line["site"] = GbkToUtf8(entry.site);
+        line["board"] = GbkToUtf8(entry.address);
+        // The store knows a user board by layout and address; the settings give its name.
+        if (const UserBoard* named = entry.slot == 0 ? BoardStoredAs(settings, entry.site, entry.address) : nullptr)
+            line["board_name"] = named->name;
+        line["category"] = GbkToUtf8(entry.category);
+        line["title"] = GbkToUtf8(entry.title);
+        line["author"] = GbkToUtf8(entry.author);
+        line["link"] = GbkToUtf8(entry.link);
+        line["first_seen"] = IsoUtc(entry.firstSeen);
         out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     }
     out << std::flush;

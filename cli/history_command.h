@@ -11,11 +11,13 @@
 
 namespace lumora {
 
-/// `lumora-cli history [--search TEXT] [--slot N] [--since 2h|3d|DATE] [--limit N] [--state FILE|none]`.
+/// `lumora-cli history [--search TEXT] [--slot N | --board NAME] [--since 2h|3d|DATE] [--limit N]
+/// [--state FILE|none]`.
 struct HistoryCommand {
     CLI::App* command = nullptr;
     std::string search;  // UTF-8
     std::optional<int> slot;
+    std::optional<std::string> board;  // a user board's name, UTF-8
     std::string since;
     int limit = 100;
     std::optional<std::string> state;  // --state: a file, or "none"
@@ -31,9 +33,11 @@ std::optional<SystemTime> ParseSince(const std::string& text, SystemTime now);
 void AddHistoryCommand(CLI::App& app, HistoryCommand& options);
 
 /// Prints the history, newest first, one JSON object per entry: slot, site,
-/// board, category, title, author, link, first_seen (ISO 8601 UTC). Opens
-/// the store for reading only. Returns the exit status: 0, or 1 when the
-/// store cannot be read.
+/// board (its list address), board_name (only for a board the settings name
+/// by that layout and address), category, title, author, link, first_seen
+/// (ISO 8601 UTC). Opens the store for reading only. Returns the exit
+/// status: 0; 1 when the store cannot be read; 2 for a board the settings
+/// do not name.
 int RunHistory(const HistoryCommand& options, const Settings& settings, std::ostream& out, std::ostream& err);
 
 }  // namespace lumora

@@ -21,6 +21,7 @@ std::string JsonLine(const Json& value) {
 std::string WatchRowLine(const CycleReport& report, int row, const PostRecord& post) {
     nlohmann::json json = nlohmann::json::object();
     json["slot"] = report.slot;
+    if (!report.board.empty()) json["board"] = report.board;
     json["cycle"] = report.cycle;
     json["row"] = row;
     json["category"] = GbkToUtf8(post.category);

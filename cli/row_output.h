@@ -11,7 +11,8 @@
 namespace lumora {
 
 /// One grid row of a watch cycle as its JSON line (UTF-8, with the line end):
-/// {"slot":…,"cycle":…,"row":…,"category":…,"title":…,"author":…,"link":…}.
+/// {"slot":…,"cycle":…,"row":…,"category":…,"title":…,"author":…,"link":…},
+/// and for a user board "slot":0 with "board":NAME.
 std::string WatchRowLine(const CycleReport& report, int row, const PostRecord& post);
 
 /// One JSON line per row, keyed by the source's column titles in order, then

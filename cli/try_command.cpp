@@ -6,8 +6,10 @@
 
 #include "cli/keyword_args.h"
 #include "cli/row_output.h"
+#include "cli/user_boards.h"
 #include "monitor/board_cycle.h"
 #include "monitor/board_parser.h"
+#include "monitor/monitor_roster.h"
 #include "monitor/monitors.h"
 #include "monitor/slot_controls.h"
 #include "monitor/slot_table.h"
@@ -34,8 +36,8 @@ std::string TryNames() {
 // The monitor's cycle over the saved page: the first read gets the file,
 // every further page (the paging) is missing, as on a server that serves
 // that one page.
-BoardCycleResult CycleOverPage(const BoardSite& board, const SlotDescriptor& slot, const Settings& settings,
-                               const KeywordList& keywords, const Bytes& page) {
+BoardCycleResult CycleOverPage(const MonitorTarget& target, const Settings& settings, const KeywordList& keywords,
+                               const Bytes& page) {
     bool firstRead = true;
     const PageReader reader = [&](const std::string&, std::stop_token) {
         PageRead read;
@@ -49,22 +51,22 @@ BoardCycleResult CycleOverPage(const BoardSite& board, const SlotDescriptor& slo
         }
         return read;
     };
-    return RunBoardCycle({.board = board,
-                          .base = settings.Base(board.site),
-                          .startAddress = DefaultAddress(slot, settings),
+    return RunBoardCycle({.board = *target.board,
+                          .base = std::string(target.base),
+                          .startAddress = target.defaultAddress,
                           .keywords = keywords,
                           .exclude = settings.exclude,
-                          .patterns = settings.patterns,
+                          .patterns = *target.patterns,
                           .reader = reader,
                           .stop = {}});
 }
 
-void ReportBoardMisses(const std::string& name, const BoardSite& board, const Settings& settings, const Bytes& page,
-                       std::ostream& err) {
+void ReportBoardMisses(const std::string& name, const MonitorTarget& target, const Bytes& page, std::ostream& err) {
     FieldMatches matches;
     std::vector<PostRecord> posts;
-    ParseBoardPage(board, settings.Base(board.site), KeywordList(), posts, BoardPageBytes(board, {}, page),
-                   settings.patterns, &matches);
+    const BoardSite& board = *target.board;
+    ParseBoardPage(board, std::string(target.base), KeywordList(), posts, BoardPageBytes(board, {}, page),
+                   *target.patterns, &matches);
     if (matches.blocks == 0) {
         err << "lumora-cli: try: patterns." << name << ".block matched nothing\n";
         return;
@@ -82,17 +84,30 @@ void ReportBoardMisses(const std::string& name, const BoardSite& board, const Se
 void AddTryCommand(CLI::App& app, TryCommand& options) {
     options.command = app.add_subcommand(
         "try", "Run a site's parser or source over a saved page and print its rows as watch or scrape would");
-    options.command->add_option("SITE", options.site, "A board site or a source: " + TryNames())->required();
+    options.command
+        ->add_option("SITE", options.site,
+                     "A board site or a source: " + TryNames() + "; or a name of the settings' [[boards]]")
+        ->required();
     options.command->add_option("FILE", options.file, "The page as the site sent it")->required();
     options.command->add_option("--keyword", options.keywords, "Keep posts whose title holds WORD (repeatable)");
 }
 
 int RunTry(const TryCommand& options, const Settings& settings, std::ostream& out, std::ostream& err) {
+    // A board site reads as its first slot; a user board as itself, with its
+    // own base and patterns.
     const std::optional<Site> site = SiteFromName(options.site);
-    const BoardSite* board = site ? FindBoardSite(*site) : nullptr;
+    std::optional<MonitorTarget> board;
+    if (site && FindBoardSite(*site)) {
+        for (const SlotDescriptor& candidate : kSlotTable)
+            if (candidate.site == *site && !board) board = TargetOf(settings, candidate.number);
+    } else if (const std::optional<int> number = MonitorNumberOf(settings, options.site);
+               number && *number > kSlotCount) {
+        board = TargetOf(settings, *number);
+    }
     const SourceDescriptor* source = board ? nullptr : FindSource(options.site);
     if (!board && !source) {
-        err << "lumora-cli: try: unknown site \"" << options.site << "\"; the sites are " << TryNames() << '\n';
+        err << "lumora-cli: try: unknown site \"" << options.site << "\"; the sites are " << TryNames()
+            << "; the boards are " << BoardNamesForMessage(settings) << '\n';
         return kUsageError;
     }
     std::error_code ignored;
@@ -125,18 +140,17 @@ int RunTry(const TryCommand& options, const Settings& settings, std::ostream& ou
             err << "lumora-cli: try: " << error << '\n';
             return kUsageError;
         }
-        const SlotDescriptor* slot = nullptr;
-        for (const SlotDescriptor& candidate : kSlotTable)
-            if (candidate.site == *site && !slot) slot = &candidate;
-        const BoardCycleResult cycle = CycleOverPage(*board, *slot, settings, KeywordList(*keywordText), page);
+        const BoardCycleResult cycle = CycleOverPage(*board, settings, KeywordList(*keywordText), page);
         CycleReport report;
-        report.slot = slot->number;
+        report.number = board->number;
+        report.slot = board->slot;
+        if (board->IsUserBoard()) report.board = board->name;
         report.cycle = 1;
         const std::size_t shown = std::min<std::size_t>(cycle.posts.size(), kGridRows - 1);
         std::string lines;
         for (std::size_t i = 0; i < shown; ++i) lines += WatchRowLine(report, static_cast<int>(i) + 1, cycle.posts[i]);
         out << lines << std::flush;
-        ReportBoardMisses(options.site, *board, settings, page, err);
+        ReportBoardMisses(options.site, *board, page, err);
         return 0;
     }
 

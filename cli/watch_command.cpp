@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
-#include <set>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -18,6 +17,7 @@
 #include "cli/interval_arg.h"
 #include "cli/keyword_args.h"
 #include "cli/row_output.h"
+#include "cli/user_boards.h"
 #include "controls/toolkit.h"
 #include "core/charset.h"
 #include "monitor/hook_runner.h"
@@ -83,6 +83,11 @@ private:
     int m_events = -1;
 };
 
+// What stderr lines call a monitor: "slot 3", "board NAME".
+std::string MonitorTag(const CycleReport& report) {
+    return report.board.empty() ? "slot " + std::to_string(report.slot) : "board " + report.board;
+}
+
 }  // namespace
 
 sigset_t StopSignals() {
@@ -93,12 +98,18 @@ sigset_t StopSignals() {
 }
 
 void AddWatchCommand(CLI::App& app, WatchCommand& watch) {
-    watch.command = app.add_subcommand("watch", "Run board monitors and print each cycle's rows as JSON Lines");
+    watch.command = app.add_subcommand("watch",
+                                       "Run board monitors, slots 1 to 9 or the settings' [[boards]] by name, and "
+                                       "print each cycle's rows as JSON Lines");
     CLI::App* command = watch.command;
-    command->add_option("SLOT", watch.slots, "Monitor slots, 1 to 9")->required()->check(CLI::Range(1, 9));
-    command->add_option("--cycles", watch.cycles, "Stop after N cycles of every slot (default: until stopped)");
-    command->add_option("--interval", watch.interval, "Pause between cycles: seconds (0.5, 10) or 30s, 5m, 1h")
-        ->default_str("10");
+    command->add_option("SLOT", watch.monitors, "Monitor slots 1 to 9, or names of the settings' [[boards]]")
+        ->type_name("NUMBER|NAME")
+        ->required();
+    command->add_option("--cycles", watch.cycles, "Stop after N cycles of every monitor (default: until stopped)");
+    command
+        ->add_option("--interval", watch.interval,
+                     "Pause between cycles: seconds (0.5, 10) or 30s, 5m, 1h (default: 10; a board: its interval)")
+        ->type_name("TIME");
     command->add_option("--keyword", watch.keywords,
                         "Keep posts whose title holds WORD (repeatable; default: [filter] keywords)");
     command->add_option("--keywords-file", watch.keywordsFile, "UTF-8 or GBK file, one keyword per line");
@@ -111,7 +122,7 @@ void AddWatchCommand(CLI::App& app, WatchCommand& watch) {
                         "else the XDG state folder)");
     command->add_option("--exec", watch.exec,
                         "Run CMD with /bin/sh -c once per new post; the post is in LUMORA_SLOT, LUMORA_TITLE, "
-                        "LUMORA_LINK, LUMORA_CATEGORY, LUMORA_AUTHOR");
+                        "LUMORA_LINK, LUMORA_CATEGORY, LUMORA_AUTHOR, and a board's name in LUMORA_BOARD");
 }
 
 int RunWatch(const WatchCommand& watch, const Settings& loaded, std::ostream& out, std::ostream& err) {
@@ -120,9 +131,18 @@ int RunWatch(const WatchCommand& watch, const Settings& loaded, std::ostream& ou
         return kUsageError;
     };
     if (watch.cycles && *watch.cycles < 1) return usage("--cycles must be 1 or more");
-    const auto interval = ParseInterval(watch.interval);
+    const auto interval = ParseInterval(watch.interval.value_or("10"));
     if (!interval)
-        return usage("--interval \"" + watch.interval + "\" is not a pause: give seconds (0.5, 10) or 30s, 5m, 1h");
+        return usage("--interval \"" + *watch.interval + "\" is not a pause: give seconds (0.5, 10) or 30s, 5m, 1h");
+    // A monitor named twice runs one worker.
+    std::vector<int> numbers;
+    for (const std::string& word : watch.monitors) {
+        const std::optional<int> number = MonitorNumberOf(loaded, word);
+        if (!number || !TargetOf(loaded, *number))
+            return usage("\"" + word + "\" is neither a slot (1 to 9) nor a board; the boards are " +
+                         BoardNamesForMessage(loaded));
+        if (std::find(numbers.begin(), numbers.end(), *number) == numbers.end()) numbers.push_back(*number);
+    }
 
     std::string error;
     auto keywordText = KeywordTextFromArgs(watch.keywords, watch.keywordsFile, error);
@@ -173,9 +193,7 @@ int RunWatch(const WatchCommand& watch, const Settings& loaded, std::ostream& ou
         hooks.emplace(std::move(hookOptions));
     }
 
-    // A slot named twice runs one worker.
-    const std::size_t slotCount = std::set<int>(watch.slots.begin(), watch.slots.end()).size();
-    std::atomic<std::size_t> slotsDone{0};
+    std::atomic<std::size_t> monitorsDone{0};
     std::atomic<bool> anyRead{false};
     std::atomic<bool> outClosed{false};
     Monitors::Options options;
@@ -198,9 +216,9 @@ int RunWatch(const WatchCommand& watch, const Settings& loaded, std::ostream& ou
         std::string lines;
         std::string failures;
         for (const auto& failure : report.failures)
-            failures += "lumora-cli: slot " + std::to_string(report.slot) + ": " + GbkToUtf8(failure) + "\n";
+            failures += "lumora-cli: " + MonitorTag(report) + ": " + GbkToUtf8(failure) + "\n";
         if (!report.health.stateError.empty())
-            failures += "lumora-cli: slot " + std::to_string(report.slot) + ": " + report.health.stateError +
+            failures += "lumora-cli: " + MonitorTag(report) + ": " + report.health.stateError +
                         " (new posts judged by this run alone)\n";
         for (std::size_t i = 0; i < report.rows.size(); ++i) {
             const PostRecord& post = report.rows[i];
@@ -211,7 +229,7 @@ int RunWatch(const WatchCommand& watch, const Settings& loaded, std::ostream& ou
         }
         if (hooks)
             for (std::size_t i = 0; i < report.newPosts.size(); ++i) {
-                HookJob job = PostHookJob(report.slot, report.newPosts[i]);
+                HookJob job = PostHookJob(report.slot, report.newPosts[i], report.board);
                 job.pushId = report.pushIds[i];
                 hooks->Push(std::move(job));
             }
@@ -223,13 +241,16 @@ int RunWatch(const WatchCommand& watch, const Settings& loaded, std::ostream& ou
             if (!out && !outClosed.exchange(true)) waker.Notify();
         }
         // A worker with a cycle count ends after its last cycle's report.
-        if (cycles > 0 && report.cycle == cycles && ++slotsDone == slotCount) waker.Notify();
+        if (cycles > 0 && report.cycle == cycles && ++monitorsDone == numbers.size()) waker.Notify();
     };
 
-    // What a run before owed goes first, each at most once more.
+    // What a run before owed goes first, each at most once more. The store
+    // knows a user board by its layout and address, the settings by its name.
     if (hooks && store)
         for (const PendingPush& owed : store->PendingPushes()) {
-            HookJob job = PostHookJob(owed.slot, {owed.title, {}, owed.category, owed.author, owed.link});
+            const UserBoard* board = owed.slot == 0 ? BoardStoredAs(settings, owed.site, owed.address) : nullptr;
+            HookJob job = PostHookJob(owed.slot, {owed.title, {}, owed.category, owed.author, owed.link},
+                                      board ? board->name : std::string());
             job.pushId = owed.id;
             hooks->Push(std::move(job));
         }
@@ -237,12 +258,15 @@ int RunWatch(const WatchCommand& watch, const Settings& loaded, std::ostream& ou
     Form form;
     Monitors monitors(AddMonitorControls(form, settings), settings, keywords, std::move(options));
     monitors.SetUpMonitorGrids();
-    for (int slot : watch.slots) {
-        SetText(monitors.IntervalBoxOf(slot), boxText);
-        SetChecked(monitors.StartButtonOf(slot), true);
-        monitors.StartMonitor(slot);
+    for (int number : numbers) {
+        // A board keeps the settings' interval unless the command line gives one.
+        const MonitorTarget& target = monitors.TargetOf(number);
+        SetText(monitors.IntervalBoxOf(number),
+                target.IsUserBoard() && !watch.interval ? target.defaultInterval : boxText);
+        SetChecked(monitors.StartButtonOf(number), true);
+        monitors.StartMonitor(number);
     }
-    auto finished = [&] { return outClosed || (cycles > 0 && slotsDone == slotCount); };
+    auto finished = [&] { return outClosed || (cycles > 0 && monitorsDone == numbers.size()); };
     bool signalled = false;
     while (!finished() && !signalled) signalled = waker.Wait() == WatchWaker::Wake::Signal;
     monitors.StopAll();

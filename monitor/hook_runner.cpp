@@ -96,11 +96,12 @@ std::string LimitWords(std::chrono::milliseconds limit) {
 
 }  // namespace
 
-HookJob PostHookJob(int slot, const PostRecord& post) {
+HookJob PostHookJob(int slot, const PostRecord& post, const std::string& board) {
     HookJob job;
-    job.tag = "slot " + std::to_string(slot);
+    job.tag = board.empty() ? "slot " + std::to_string(slot) : "board " + board;
     job.link = GbkToUtf8(post.link);
     job.environment["LUMORA_SLOT"] = std::to_string(slot);
+    if (!board.empty()) job.environment["LUMORA_BOARD"] = board;
     auto put = [&job](const std::string& name, const Text& value) {
         job.environment[name] = GbkToUtf8OneLine(value);
         job.environment[name + "_RAW"] = GbkToUtf8(value);

@@ -18,7 +18,7 @@ namespace lumora {
 
 /// One push: the command's environment additions and what reports name it by.
 struct HookJob {
-    std::string tag;   ///< who it is for, e.g. "slot 3"
+    std::string tag;   ///< who it is for: "slot 3", "board NAME"
     std::string link;  ///< the post's link (UTF-8)
     std::map<std::string, std::string> environment;
     std::int64_t pushId = 0;  ///< the store's queued push it delivers, 0 for none
@@ -27,8 +27,9 @@ struct HookJob {
 /// The push of a new post: LUMORA_SLOT, LUMORA_TITLE, LUMORA_LINK,
 /// LUMORA_CATEGORY and LUMORA_AUTHOR (UTF-8, one line each, white space
 /// collapsed as a cell shows it), with the exact texts in the same names
-/// ending in _RAW.
-HookJob PostHookJob(int slot, const PostRecord& post);
+/// ending in _RAW. A user board's push (slot 0) names the board (UTF-8) in
+/// LUMORA_BOARD and its tag; a slot's has no LUMORA_BOARD.
+HookJob PostHookJob(int slot, const PostRecord& post, const std::string& board = {});
 
 /// Runs a user's push command once per job: `/bin/sh -c COMMAND` with the job
 /// in the environment, never in the command text, so a hostile title cannot

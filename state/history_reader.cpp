@@ -96,6 +96,8 @@ std::vector<HistoryEntry> HistoryReader::Search(const HistoryQuery& query) {
     if (!search.empty() && !indexed) sql += " AND h.title LIKE ?1 ESCAPE '\\'";
     if (query.slot) sql += " AND h.slot = ?2";
     if (query.since) sql += " AND h.first_seen >= ?3";
+    if (query.site) sql += " AND b.site = ?5";
+    if (query.address) sql += " AND b.address = ?6";
     sql += " ORDER BY h.first_seen DESC, h.id DESC LIMIT ?4";
 
     try {
@@ -106,6 +108,8 @@ std::vector<HistoryEntry> HistoryReader::Search(const HistoryQuery& query) {
         if (query.slot) statement.Bind(2, std::int64_t{*query.slot});
         if (query.since) statement.Bind(3, detail::UtcSeconds(*query.since));
         statement.Bind(4, std::int64_t{query.limit});
+        if (query.site) statement.Bind(5, SiteName(*query.site));
+        if (query.address) statement.Bind(6, detail::StoredText(*query.address));
         while (statement.Step()) {
             entries.push_back({static_cast<int>(statement.Int(0)), detail::LoadedText(statement.String(1)),
                                detail::LoadedText(statement.String(2)), detail::LoadedText(statement.String(3)),

@@ -18,6 +18,8 @@ struct HistoryQuery {
     std::optional<int> slot = {};          // only this slot's entries
     std::optional<SystemTime> since = {};  // only entries first seen at or after
     int limit = 100;
+    std::optional<Site> site = {};     // only boards of this site (or layout)
+    std::optional<Text> address = {};  // only the board at this list address, GBK
 };
 
 /// A read connection of its own on the store, for the history window and the

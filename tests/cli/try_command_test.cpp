@@ -167,6 +167,40 @@ TEST(CliTry, APatternThatFoundNothingIsNamedAndItsFixCheckedOffline) {
               std::vector<std::string>(before.begin(), before.begin() + 4));
 }
 
+TEST(CliTry, ABoardByItsNameReadsWithItsOwnBaseAndPatternsAsWatchDoes) {
+    // A Discuz! forum of 福利吧's layout whose category links leave "&" bare:
+    // the stock category pattern misses; the board's own override reads it.
+    LoopbackServer server;
+    std::string page = test::ForumPage(Site::FuLiBa, server.base(), 5);
+    for (std::size_t at; (at = page.find("typeid&amp;typeid")) != std::string::npos;)
+        page.replace(at, 17, "typeid&typeid");
+    server.Serve("/forum-40-1.html", page);
+    TempDir dir;
+    const std::string saved = dir.Write("page.html", page).string();
+    const std::string config = dir.Write("lumora.toml",
+                                         "[app]\nhost_gap_ms = 0\n[[boards]]\nname = \"分站\"\nlayout = \"福利吧\"\n"
+                                         "address = \"" +
+                                             server.base() +
+                                             "/forum-40-1.html\"\n[patterns.\"分站\"]\n"
+                                             "category = '<.*?filter=typeid&(?:amp;)?typeid=.*?\">.*?</a>]</em>'\n")
+                                   .string();
+
+    const CliRun stock = RunArgs({"try", "福利吧", saved, "--config", config});
+    ASSERT_EQ(stock.status, 0) << stock.err;
+    EXPECT_EQ(stock.err, "lumora-cli: try: patterns.福利吧.category matched nothing in any of 5 blocks\n");
+
+    const CliRun tried = RunArgs({"try", "分站", saved, "--config", config});
+    ASSERT_EQ(tried.status, 0) << tried.err;
+    EXPECT_EQ(tried.err, "");
+    const auto first = nlohmann::json::parse(tried.out.substr(0, tried.out.find('\n')));
+    EXPECT_EQ(first["board"], "分站");
+    EXPECT_EQ(first["category"], "[话费]");
+    EXPECT_EQ(first["link"], test::PostLink(Site::FuLiBa, server.base(), 1));
+    const CliRun watch = RunArgs({"watch", "分站", "--cycles", "1", "--interval", "0", "--config", config});
+    ASSERT_EQ(watch.status, 0) << watch.err;
+    EXPECT_EQ(tried.out, watch.out);
+}
+
 TEST(CliTry, BadUsageExitsWithTwo) {
     TempDir dir;
     const std::string saved = dir.Write("saved.html", "<html></html>").string();
@@ -179,6 +213,7 @@ TEST(CliTry, BadUsageExitsWithTwo) {
     const Row rows[] = {
         {"no file", {"try", "赚客吧"}, "FILE"},
         {"unknown site", {"try", "某网", saved}, "unknown site \"某网\""},
+        {"unknown site or board", {"try", "某网", saved}, "; the boards are none in the settings"},
         {"a site without parser or source", {"try", "号码", saved}, "unknown site"},
         {"missing file", {"try", "赚客吧", dir.path().string() + "/none.html"}, "cannot read"},
         {"keywords for a source", {"try", "线报吧", saved, "--keyword", "x"}, "--keyword is for board sites"},

@@ -190,6 +190,12 @@ TEST(HookRunner, APostsFieldsAreOneLineEachWithTheExactTextsBeside) {
     EXPECT_EQ(job.environment.at("LUMORA_CATEGORY"), "[红包]");
     EXPECT_EQ(job.environment.at("LUMORA_AUTHOR"), "");
     EXPECT_EQ(job.environment.at("LUMORA_LINK"), post.link);
+    EXPECT_FALSE(job.environment.contains("LUMORA_BOARD"));
+
+    const HookJob boardJob = PostHookJob(0, post, "赚客吧·优惠");
+    EXPECT_EQ(boardJob.tag, "board 赚客吧·优惠");
+    EXPECT_EQ(boardJob.environment.at("LUMORA_SLOT"), "0");
+    EXPECT_EQ(boardJob.environment.at("LUMORA_BOARD"), "赚客吧·优惠");
 }
 
 }  // namespace

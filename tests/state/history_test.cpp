@@ -81,6 +81,53 @@ TEST(History, SearchesTitlesNewestFirstWithSlotAndSinceFilters) {
     EXPECT_EQ(newest[0].firstSeen, test::TestEpoch() - std::chrono::hours(1));
 }
 
+TEST(History, ABoardIsPickedByItsSiteAndAddress) {
+    // One post on each of three boards: two share an address under different
+    // layouts, two share a layout at different addresses; all recorded as slot 0.
+    const BoardRef boards[] = {{Site::FuLiBa, "http://127.0.0.1/forum-8-1.html", 0},
+                               {Site::ZhuanKeBa, "http://127.0.0.1/forum-8-1.html", 0},
+                               {Site::FuLiBa, "http://127.0.0.1/forum-9-1.html", 0}};
+    TempDir dir;
+    const auto file = dir.path() / "lumora.db";
+    {
+        auto opened = OpenStateStore(file);
+        for (std::size_t i = 0; i < std::size(boards); ++i) {
+            const std::string key = "thread-" + std::to_string(i + 1);
+            const std::vector<SeenPost> parsed{{{key, static_cast<std::int64_t>(i + 1)}, 1}};
+            const std::vector<KeptPost> kept{{key, "", "title", "", key}};
+            opened.store->RecordBoardCycle({boards[i], parsed, kept}, test::TestEpoch() + std::chrono::hours(i));
+        }
+    }
+    std::string message;
+    auto reader = HistoryReader::Open(file, message);
+    ASSERT_TRUE(reader) << message;
+    struct Row {
+        const char* name;
+        std::optional<Site> site;
+        std::optional<Text> address;
+        std::vector<std::string> links;  // newest first
+    };
+    const Row rows[] = {
+        {"site and address", Site::FuLiBa, "http://127.0.0.1/forum-8-1.html", {"thread-1"}},
+        {"the same address under another layout", Site::ZhuanKeBa, "http://127.0.0.1/forum-8-1.html", {"thread-2"}},
+        {"an address alone", std::nullopt, "http://127.0.0.1/forum-8-1.html", {"thread-2", "thread-1"}},
+        {"a site alone", Site::FuLiBa, std::nullopt, {"thread-3", "thread-1"}},
+        {"an address never watched", Site::FuLiBa, "http://127.0.0.1/forum-7-1.html", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        HistoryQuery query;
+        query.site = row.site;
+        query.address = row.address;
+        std::vector<std::string> links;
+        for (const auto& entry : reader->Search(query)) {
+            links.push_back(entry.link);
+            EXPECT_EQ(entry.slot, 0);
+        }
+        EXPECT_EQ(links, row.links);
+    }
+}
+
 TEST(History, AKeptPostIsRecordedOnceWithTheTimeItWasFirstSeen) {
     TempDir dir;
     const auto file = dir.path() / "lumora.db";
