@@ -137,10 +137,10 @@ def watch_cli(cli, boards=0):
             cfg.write('"%s" = "%s"\n' % (site, base))
         for i, name in enumerate(names, 1):
             cfg.write('[[boards]]\nname = "%s"\naddress = "%s/forum-%d-1.html"\nlayout = "赚客吧"\n' % (name, base, 100 + i))
-    proc = subprocess.Popen([cli, "watch", *map(str, range(1, 10)), *names, "--interval", "6", "--config", cfg.name],
+    proc = subprocess.Popen([cli, "watch", *map(str, range(1, 10)), *names, "--interval", "6" if not boards else "60", "--config", cfg.name],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        time.sleep(2 + boards * 0.05)  # first cycles done, every monitor pausing
+        time.sleep(2 + boards * 0.1)  # first cycles done, every monitor pausing
         rss = status_kb(proc.pid, "VmRSS:")
         pss = status_kb(proc.pid, "Pss:", "smaps_rollup")
         anon = status_kb(proc.pid, "RssAnon:")
