@@ -29,7 +29,8 @@ constexpr Place kStopAllPlace{661, 24, 80, 24};
 constexpr Place kTablePlace{8, 52, 737, 164};
 constexpr Place kGridPlace{8, 220, 737, 196};
 constexpr int kTableRowHeight = 20;
-constexpr int kColumnWidths[OverviewModel::kColumnCount] = {170, 100, 100, 60, 80, 60, 60};
+// The name takes what the others leave.
+constexpr int kColumnWidths[OverviewModel::kColumnCount] = {0, 100, 100, 60, 80, 60, 60};
 
 const QColor kWarningColour(200, 30, 30);
 
@@ -165,9 +166,9 @@ OverviewPage::OverviewPage(const Monitors& monitors, QWidget* page)
     m_table->verticalHeader()->setMinimumSectionSize(1);
     m_table->verticalHeader()->setDefaultSectionSize(kTableRowHeight);
     m_table->horizontalHeader()->setHighlightSections(false);
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    for (int column = 0; column < OverviewModel::kColumnCount; ++column)
+    for (int column = OverviewModel::kName + 1; column < OverviewModel::kColumnCount; ++column)
         m_table->setColumnWidth(column, kColumnWidths[column]);
+    m_table->horizontalHeader()->setSectionResizeMode(OverviewModel::kName, QHeaderView::Stretch);
 
     m_grid = new GridWidget(monitors.GridOf(m_current), page);
     PlaceWidget(m_grid, "总览表格", kGridPlace);
