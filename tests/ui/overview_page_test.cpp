@@ -1,4 +1,7 @@
+#include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -56,6 +59,8 @@ protected:
             server.Get(board.path,
                        [this, path = std::string(board.path)](const httplib::Request&, httplib::Response& response) {
                            std::lock_guard lock(mutex);
+                           if (auto status = statuses.find(path); status != statuses.end())
+                               response.status = status->second;
                            response.set_content(pages[path], "text/html");
                        });
         }
@@ -115,9 +120,10 @@ protected:
     }
 
     TempDir dir;
-    LoopbackServer server;
     std::mutex mutex;
     std::map<std::string, std::string> pages;
+    std::map<std::string, int> statuses;  // 200 unless set
+    LoopbackServer server;                // after what its handlers read: it stops first
     std::unique_ptr<WindowUnderTest> ui;
 };
 
@@ -216,6 +222,31 @@ TEST_F(OverviewPageTest, ABoardStartedHereReadsFillsItsRowAndShowsItsPostsBelow)
     EXPECT_FALSE(IsChecked(window().monitors().StartButtonOf(kJia)));
     EXPECT_EQ(Cell(kJia, kState), U("已停止"));
     EXPECT_EQ(Cell(kJia, kPosts), U("36")) << "the last cycle's figures stay";
+}
+
+TEST_F(OverviewPageTest, TheStateSaysWhenABoardIsRefusedOrItsPagesNoLongerFit) {
+    ui = Open();
+    SetPage(kBoards[0].path, "<html><body><p>maintenance</p></body></html>");
+    {
+        std::lock_guard lock(mutex);
+        statuses[kBoards[1].path] = 403;
+    }
+    ClickRow(kJia);
+    ClickRow(kYi, Qt::ControlModifier);
+    ClickButton("总览开始");
+    ASSERT_TRUE(CycleDone(kBoards[0].path));
+    ASSERT_TRUE(CycleDone(kBoards[1].path));
+    EXPECT_EQ(Cell(kJia, kState), U("页面结构已变"));
+    EXPECT_EQ(Cell(kYi, kState), U("退避中"));
+    const QModelIndex state = table().model()->index(kYi - 1, kState);
+    EXPECT_TRUE(state.data(Qt::ToolTipRole).toString().contains(U("HTTP 403")))
+        << state.data(Qt::ToolTipRole).toString().toStdString();
+    TabControl& tabs = window().tabs();
+    EXPECT_TRUE(tabs.HasWarning(tabs.count() - 1));
+
+    ClickButton("总览停止");
+    EXPECT_EQ(Cell(kJia, kState), U("已停止"));
+    EXPECT_EQ(Cell(kYi, kState), U("已停止"));
 }
 
 TEST_F(OverviewPageTest, SlotsStartedAndStoppedHereTickAndUntickTheirRadios) {
