@@ -347,7 +347,7 @@ TEST_F(OverviewPageTest, ABoardThatRanRunsAgainByItsNameWhateverItsPlaceInTheSet
     EXPECT_EQ(ReadText(monitors.IntervalBoxOf(kSlots + 2)), "20");
     for (int slot = 1; slot <= kSlots; ++slot) EXPECT_FALSE(monitors.IsRunning(slot)) << slot;
     EXPECT_TRUE(WaitUntil([&] { return server.Hits(kBoards[1].path) > hits; })) << "the board reads again";
-    monitors.StopAll();
+    ui.reset();  // the store outlives the window
 }
 
 }  // namespace
