@@ -5,6 +5,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -100,9 +101,8 @@ QVariant GridTableModel::headerData(int section, Qt::Orientation orientation, in
     return OneLine(ToQt(cell));
 }
 
-GridWidget::GridWidget(Grid& grid, QWidget* parent) : QTableView(parent), m_model(new GridTableModel(grid, this)) {
+GridWidget::GridWidget(Grid& grid, QWidget* parent) : QTableView(parent) {
     setObjectName(QString::fromStdString(grid.name()));
-    setModel(m_model);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -114,12 +114,33 @@ GridWidget::GridWidget(Grid& grid, QWidget* parent) : QTableView(parent), m_mode
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setHighlightSections(false);
+    Attach(new GridTableModel(grid, this));
+}
+
+void GridWidget::ShowGrid(Grid& grid) {
+    if (&grid == &this->grid()) return;
+    GridTableModel* old = m_model;
+    QItemSelectionModel* oldSelection = selectionModel();
+    Attach(new GridTableModel(grid, this));
+    delete oldSelection;
+    delete old;
+    scrollToTop();
+}
+
+void GridWidget::Attach(GridTableModel* model) {
+    m_model = model;
+    setModel(m_model);
     connect(m_model, &GridTableModel::shapeChanged, this, &GridWidget::ApplyShape);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { this->grid().SetCurrentRow(-1); });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         this->grid().SetCurrentRow(current.isValid() ? current.row() + this->grid().FixedRows() : -1);
     });
     ApplyShape();
+}
+
+void GridWidget::SyncCurrentRow() {
+    const QModelIndex current = currentIndex();
+    if (current.isValid()) grid().SetCurrentRow(current.row() + grid().FixedRows());
 }
 
 void GridWidget::ApplyShape() {
@@ -139,12 +160,15 @@ void GridWidget::ApplyShape() {
 
 void GridWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     QTableView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton) emit doubleClickedInside();
+    if (event->button() != Qt::LeftButton) return;
+    SyncCurrentRow();
+    emit doubleClickedInside();
 }
 
 void GridWidget::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && event->modifiers() == Qt::NoModifier) {
+        SyncCurrentRow();
         emit doubleClickedInside();
         event->accept();
         return;

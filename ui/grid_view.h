@@ -52,6 +52,9 @@ public:
     GridWidget(Grid& grid, QWidget* parent);
 
     Grid& grid() const { return m_model->grid(); }
+    /// Shows another grid from now on, scrolled to its top; the object name
+    /// stays as it was.
+    void ShowGrid(Grid& grid);
 
 signals:
     /// Any double-click inside the cells' area, or Enter.
@@ -62,9 +65,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void Attach(GridTableModel* model);
     void ApplyShape();
+    /// Another view of the same grid may have moved its current row since.
+    void SyncCurrentRow();
 
-    GridTableModel* m_model;
+    GridTableModel* m_model = nullptr;
 };
 
 }  // namespace lumora

@@ -32,6 +32,7 @@
 #include "ui/list_actions.h"
 #include "ui/list_view_widget.h"
 #include "ui/new_post_marks.h"
+#include "ui/overview_page.h"
 #include "ui/qt_text.h"
 #include "ui/scrape_runner.h"
 #include "ui/tab_control.h"
@@ -133,7 +134,10 @@ MainWindow::MainWindow(Settings settings, Desktop& desktop, Tray& tray, Options 
       m_tray(tray),
       m_options(std::move(options)),
       m_keywordStore(m_keywordList, m_options.keywordFile),
-      m_post(std::make_shared<PostState>()) {
+      m_post(std::make_shared<PostState>()),
+      m_slotPages(static_cast<std::size_t>(MonitorCount(m_settings)) + 1),
+      m_startButtons(m_slotPages.size()),
+      m_slotWarning(m_slotPages.size()) {
     m_post->receiver = this;
     Monitors::Options monitorOptions;
     monitorOptions.reader = m_options.reader;
@@ -153,7 +157,7 @@ MainWindow::MainWindow(Settings settings, Desktop& desktop, Tray& tray, Options 
     setFixedSize(kMainWidth, kMainHeight);
 
     m_marks = new NewPostMarks(
-        m_options.markSeenAfter,
+        MonitorCount(m_settings), m_options.markSeenAfter,
         [this](int slot, const std::vector<Text>& links) {
             m_monitors->AcknowledgeLinks(slot, links);
             UpdateStatus();
@@ -170,6 +174,7 @@ MainWindow::MainWindow(Settings settings, Desktop& desktop, Tray& tray, Options 
     AddBoardControls(m_form, m_settings);
     m_monitors = std::make_unique<Monitors>(FindMonitorControls(m_form, m_settings), m_settings, m_keywordList,
                                             std::move(monitorOptions));
+    BuildOverview();
     WireListActions();
     connect(m_tabs, &TabControl::currentChanged, this, &MainWindow::UpdateVisibleSlot);
     m_tray.SetEventHandler([this](int code) { OnTrayEvent(code); });
@@ -184,12 +189,7 @@ MainWindow::MainWindow(Settings settings, Desktop& desktop, Tray& tray, Options 
     m_memory = std::make_unique<WindowMemory>(m_options.store);
     const std::vector<int> running = m_memory->Restore(m_keywordStore, *m_monitors);
     m_memory->Watch(m_keywordStore, *m_monitors);
-    if (m_settings.resume) {
-        for (int slot : running) {
-            SetChecked(m_monitors->StartButtonOf(slot), true);
-            m_monitors->StartMonitor(slot);
-        }
-    }
+    if (m_settings.resume) StartMonitors(QList<int>(running.begin(), running.end()));
     if (!m_options.stateMessage.empty()) ShowStatus(Utf8(m_options.stateMessage));
 }
 
@@ -221,6 +221,7 @@ MainWindow::~MainWindow() {
     delete m_historyWindow;
     disconnect(m_tabs, nullptr, this, nullptr);
     m_tabs = nullptr;
+    m_overview = nullptr;
     delete takeCentralWidget();
     for (auto& [name, menu] : m_popupMenus) delete menu;
     m_popupMenus.clear();
@@ -408,6 +409,33 @@ void MainWindow::BuildSourceControls(const SourceDescriptor& source, QWidget* pa
     for (const SourceLabel& label : source.labels) place(new QLabel(Name(label.text), page), {}, label.place);
 }
 
+// The last page, over every monitor the window serves.
+void MainWindow::BuildOverview() {
+    QWidget* page = m_tabs->AddPage(QStringLiteral("监控总览"));
+    m_overview = new OverviewPage(*m_monitors, page);
+    connect(m_overview, &OverviewPage::startRequested, this, &MainWindow::StartMonitors);
+    connect(m_overview, &OverviewPage::stopRequested, this, &MainWindow::StopMonitors);
+    connect(m_overview, &OverviewPage::currentChanged, this, &MainWindow::UpdateVisibleSlot);
+    connect(m_overview, &OverviewPage::gridDoubleClicked, this,
+            [this] { OnGridDoubleClicked(m_overview->grid().grid()); });
+}
+
+// As a click on each one's start radio: the radio shows it wherever it is drawn.
+void MainWindow::StartMonitors(const QList<int>& numbers) {
+    for (int number : numbers) {
+        if (number < 1 || number > m_monitors->Count()) continue;
+        SetChecked(m_monitors->StartButtonOf(number), true);
+        m_monitors->StartMonitor(number);
+    }
+    UpdateStatus();
+}
+
+void MainWindow::StopMonitors(const QList<int>& numbers) {
+    for (int number : numbers)
+        if (number >= 1 && number <= m_monitors->Count()) m_monitors->StopMonitor(number);
+    UpdateStatus();
+}
+
 void MainWindow::WireListActions() {
     for (const SourceDescriptor& source : Sources()) {
         QMenu* menu = popupMenu(std::string(source.menu.name));
@@ -498,17 +526,19 @@ void MainWindow::OnTrayEvent(int code) {
 }
 
 void MainWindow::OnCycleFinished(const CycleReport& report) {
-    const auto at = static_cast<std::size_t>(report.slot);
-    if (!FindSlot(report.slot)) return;
+    const int number = report.number;
+    if (number < 1 || number > m_monitors->Count()) return;
+    const auto at = static_cast<std::size_t>(number);
     // Health goes where it moves nothing: the start button's tooltip and,
-    // for a slot with a page of its own, the page's tab.
+    // for a slot with a page of its own, the page's tab; the overview asks
+    // for it when it draws.
     const QString health = Utf8(HealthText(report.health));
     if (QWidget* start = m_startButtons[at]) start->setToolTip(health);
     if (const int tab = m_tabs->indexOf(m_slotPages[at]); tab >= 0) m_tabs->tabBar()->setTabToolTip(tab, health);
     m_slotWarning[at] = report.health.backingOff || report.health.markupChanged;
     if (const QString words = FailureWords(report.health); !words.isEmpty()) {
         const QWidget* page = m_slotPages[at];
-        const QString where = page ? page->objectName() : QStringLiteral("监控%1").arg(report.slot);
+        const QString where = page ? page->objectName() : Utf8(m_monitors->TargetOf(number).name);
         m_lastFailure = where + QLatin1Char(' ') + words;
     }
     if (report.newPosts.empty()) {
@@ -518,19 +548,19 @@ void MainWindow::OnCycleFinished(const CycleReport& report) {
     std::vector<Text> links;
     links.reserve(report.newPosts.size());
     for (const PostRecord& post : report.newPosts) links.push_back(post.link);
-    m_marks->Add(report.slot, std::move(links));
+    m_marks->Add(number, std::move(links));
     UpdateStatus();
     if (m_hooks)
         for (const PostRecord& post : report.newPosts) m_hooks->Push(PostHookJob(report.slot, post));
-    if (m_settings.notify) AlertNewPosts(report.slot, report.newPosts);
+    if (m_settings.notify) AlertNewPosts(number, report.newPosts);
 }
 
 QString MainWindow::StatusTip() const {
     int running = 0;
     std::size_t waiting = 0;
-    for (int slot = 1; slot <= kSlotCount; ++slot) {
-        if (m_monitors->IsRunning(slot)) ++running;
-        waiting += m_marks->Pending(slot);
+    for (int number = 1; number <= m_monitors->Count(); ++number) {
+        if (m_monitors->IsRunning(number)) ++running;
+        waiting += m_marks->Pending(number);
     }
     return QStringLiteral("监控中：%1 个\n新帖：%2 条\n最近失败：%3")
         .arg(running)
@@ -538,35 +568,52 @@ QString MainWindow::StatusTip() const {
         .arg(m_lastFailure.isEmpty() ? QStringLiteral("无") : m_lastFailure);
 }
 
+// Once per report, start or stop: nothing here grows with the posts.
 void MainWindow::UpdateStatus() {
     if (!m_tabs) return;
-    for (int slot = 1; slot <= kSlotCount; ++slot) {
-        const auto at = static_cast<std::size_t>(slot);
+    std::size_t waiting = 0;
+    bool warning = false;
+    for (int number = 1; number <= m_monitors->Count(); ++number) {
+        const auto at = static_cast<std::size_t>(number);
+        const std::size_t pending = m_marks->Pending(number);
+        waiting += pending;
+        warning = warning || m_slotWarning[at];
         const int tab = m_tabs->indexOf(m_slotPages[at]);
         if (tab < 0) continue;
-        m_tabs->SetCount(tab, static_cast<int>(m_marks->Pending(slot)));
+        m_tabs->SetCount(tab, static_cast<int>(pending));
         m_tabs->SetWarning(tab, m_slotWarning[at]);
+    }
+    if (m_overview) {
+        const int tab = m_tabs->count() - 1;
+        m_tabs->SetCount(tab, static_cast<int>(waiting));
+        m_tabs->SetWarning(tab, warning);
+        m_overview->Refresh();
     }
     if (m_tray.Shown()) m_tray.Show(AppIcon(), StatusTip(), m_popupMenus.at(std::string(kTrayMenu)));
 }
 
-void MainWindow::AlertNewPosts(int slot, const std::vector<PostRecord>& posts) {
+void MainWindow::AlertNewPosts(int number, const std::vector<PostRecord>& posts) {
     // One message per cycle, however many posts it brought.
     constexpr std::size_t kTitlesShown = 30;
     const QString title = Utf8(std::to_string(posts.size()) + " 条新线报");
     QStringList lines;
     for (std::size_t i = 0; i < posts.size() && i < kTitlesShown; ++i) lines << OneLine(ToQt(posts[i].title)).trimmed();
     if (posts.size() > kTitlesShown) lines << QStringLiteral("…及另外 %1 条").arg(posts.size() - kTitlesShown);
-    m_alertSlot = slot;
+    m_alertSlot = number;
     // No icon to speak from while the window is up: the taskbar entry asks
     // for attention instead (nothing happens when the window is in front).
     if (!m_tray.ShowMessage(title, lines.join(QLatin1Char('\n')))) QApplication::alert(this);
 }
 
-void MainWindow::BringUpSlot(int slot) {
-    if (FindSlot(slot)) {
-        if (const int tab = m_tabs->indexOf(m_slotPages[static_cast<std::size_t>(slot)]); tab >= 0)
+// A monitor without a page of its own is found on the overview.
+void MainWindow::BringUpSlot(int number) {
+    if (number >= 1 && number <= m_monitors->Count()) {
+        if (const int tab = m_tabs->indexOf(m_slotPages[static_cast<std::size_t>(number)]); tab >= 0) {
             m_tabs->setCurrentIndex(tab);
+        } else {
+            m_overview->SelectMonitor(number);
+            m_tabs->setCurrentIndex(m_tabs->count() - 1);
+        }
     }
     showNormal();
     raise();
@@ -577,12 +624,16 @@ void MainWindow::BringUpSlot(int slot) {
 int MainWindow::VisibleSlot() const {
     if (!isVisible() || isMinimized() || !m_tabs) return 0;
     const QWidget* page = m_tabs->page(m_tabs->currentIndex());
-    for (int number = 1; number <= kSlotCount; ++number)
-        if (page && m_slotPages[static_cast<std::size_t>(number)] == page) return number;
+    if (!page) return 0;
+    if (m_overview && m_tabs->currentIndex() == m_tabs->count() - 1) return m_overview->CurrentMonitor();
+    for (std::size_t number = 1; number < m_slotPages.size(); ++number)
+        if (m_slotPages[number] == page) return static_cast<int>(number);
     return 0;
 }
 
 void MainWindow::UpdateVisibleSlot() {
+    // The overview's cells may have changed unseen (an interval typed elsewhere).
+    if (m_overview && m_tabs && m_tabs->currentIndex() == m_tabs->count() - 1) m_overview->Refresh();
     if (m_marks) m_marks->SetVisibleSlot(VisibleSlot());
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -9,7 +8,9 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include <QList>
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
@@ -29,6 +30,7 @@ class Desktop;
 class HistoryWindow;
 class HookRunner;
 class NewPostMarks;
+class OverviewPage;
 class StateStore;
 class WindowMemory;
 class ScrapeRunner;
@@ -37,9 +39,10 @@ class Tray;
 struct SourceDescriptor;
 
 /// The program's main window: menu bar, the tab control `活动线报` with its
-/// thirteen pages, the hidden popup menus, the tray icon. It owns the control
-/// models of its form and the nine monitors over them. Everything here runs
-/// on the window's thread.
+/// thirteen pages and the overview of every monitor, the hidden popup menus,
+/// the tray icon. It owns the control models of its form and the monitors over
+/// them: the nine slots and the user's boards. Everything here runs on the
+/// window's thread.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -72,6 +75,8 @@ public:
     const KeywordList& keywordList() const { return m_keywordList; }
     const Settings& settings() const { return m_settings; }
     TabControl& tabs() const { return *m_tabs; }
+    /// The page "监控总览", the tab control's last.
+    OverviewPage& overview() const { return *m_overview; }
     /// A hidden popup menu by name ("托盘", "菜单" ... "菜单6"); nullptr if none.
     QMenu* popupMenu(const std::string& name) const;
     /// The keyword window while it is open.
@@ -85,9 +90,11 @@ public:
     HistoryWindow* historyWindow() const;
 
     /// A tray event: 1 shows the window and removes the icon, 3 pops up "托盘",
-    /// 4 (the new-post message clicked) brings the window up on that slot's page.
+    /// 4 (the new-post message clicked) brings the window up on that monitor's
+    /// page, or on the overview with its row selected when it has none.
     void OnTrayEvent(int code);
-    /// The monitor slot whose page is in front of the user now; 0 for none.
+    /// The monitor whose grid is in front of the user now: a slot's page, or
+    /// the overview's current row; 0 for none.
     int VisibleSlot() const;
     /// "设置关键字": reads the keyword file once per run, then opens the
     /// keyword window or brings the open one to the front.
@@ -120,6 +127,9 @@ private:
     void BuildKeys();
     void StartPushes();
     void BuildPages();
+    void BuildOverview();
+    void StartMonitors(const QList<int>& numbers);
+    void StopMonitors(const QList<int>& numbers);
     void BuildSourceControls(const SourceDescriptor& source, QWidget* page);
     void WireListActions();
     void ShowPopup(QMenu& menu, std::optional<QPoint> at = std::nullopt);
@@ -130,8 +140,8 @@ private:
     void UpdateStatus();
     /// A monitor cycle has finished; on the window's thread.
     void OnCycleFinished(const CycleReport& report);
-    void AlertNewPosts(int slot, const std::vector<PostRecord>& posts);
-    void BringUpSlot(int slot);
+    void AlertNewPosts(int number, const std::vector<PostRecord>& posts);
+    void BringUpSlot(int number);
     void UpdateVisibleSlot();
 
     Settings m_settings;
@@ -145,12 +155,14 @@ private:
     std::shared_ptr<PostState> m_post;
     TabControl* m_tabs = nullptr;
     NewPostMarks* m_marks = nullptr;
-    // By slot number: the page a slot has to itself (none for the slots whose
-    // controls lie out of sight), and its start radio button.
-    std::array<QWidget*, kSlotCount + 1> m_slotPages{};
-    std::array<QWidget*, kSlotCount + 1> m_startButtons{};
-    int m_alertSlot = 0;                                    // of the last message shown
-    std::array<bool, kSlotCount + 1> m_slotWarning{};       // backing off or markup changed
+    OverviewPage* m_overview = nullptr;
+    // By monitor number, 0 unused: the page a slot has to itself (none for the
+    // slots whose controls lie out of sight, nor for a user board), and its
+    // start radio button.
+    std::vector<QWidget*> m_slotPages;
+    std::vector<QWidget*> m_startButtons;
+    int m_alertSlot = 0;                                    // the monitor of the last message shown
+    std::vector<char> m_slotWarning;                        // by monitor number: backing off or markup changed
     QString m_lastFailure;                                  // "page words" of the last failed read
     std::set<std::string_view, std::less<>> m_busySources;  // pages whose source is reading
     std::map<std::string, QMenu*> m_popupMenus;

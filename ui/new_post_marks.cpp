@@ -9,18 +9,19 @@ namespace {
 // marks of links they no longer remember anyway.
 constexpr std::size_t kMostPendingLinks = 5000;
 
-bool ValidSlot(int slot) { return slot >= 1 && slot <= kSlotCount; }
-
 }  // namespace
 
-NewPostMarks::NewPostMarks(std::chrono::milliseconds seenAfter, Acknowledge acknowledge, QObject* parent)
-    : QObject(parent), m_seenAfter(seenAfter), m_acknowledge(std::move(acknowledge)) {
+NewPostMarks::NewPostMarks(int monitors, std::chrono::milliseconds seenAfter, Acknowledge acknowledge, QObject* parent)
+    : QObject(parent),
+      m_seenAfter(seenAfter),
+      m_acknowledge(std::move(acknowledge)),
+      m_batches(static_cast<std::size_t>(std::max(monitors, 0)) + 1) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &NewPostMarks::AcknowledgeDue);
 }
 
 void NewPostMarks::Add(int slot, std::vector<Text> links) {
-    if (!ValidSlot(slot) || links.empty()) return;
+    if (!Valid(slot) || links.empty()) return;
     auto& batches = m_batches[static_cast<std::size_t>(slot)];
     batches.push_back({std::move(links), Clock::now() + m_seenAfter});
     std::size_t total = Pending(slot);
@@ -32,7 +33,7 @@ void NewPostMarks::Add(int slot, std::vector<Text> links) {
 }
 
 void NewPostMarks::SetVisibleSlot(int slot) {
-    if (!ValidSlot(slot)) slot = 0;
+    if (!Valid(slot)) slot = 0;
     if (slot == m_visible) return;
     m_visible = slot;
     m_timer.stop();
@@ -44,7 +45,7 @@ void NewPostMarks::SetVisibleSlot(int slot) {
 }
 
 std::size_t NewPostMarks::Pending(int slot) const {
-    if (!ValidSlot(slot)) return 0;
+    if (!Valid(slot)) return 0;
     std::size_t total = 0;
     for (const Batch& batch : m_batches[static_cast<std::size_t>(slot)]) total += batch.links.size();
     return total;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -11,20 +10,20 @@
 #include <QTimer>
 
 #include "core/text.h"
-#include "monitor/slot_table.h"
 
 namespace lumora {
 
 /// When the new-post marks of the monitor grids go: a cycle's new posts are
-/// acknowledged once their slot's page has been in front of the user, without
-/// a break, for the whole delay since they arrived (or since the page last
-/// came into view). Window's thread only.
+/// acknowledged once their monitor's grid has been in front of the user,
+/// without a break, for the whole delay since they arrived (or since the grid
+/// last came into view). Monitors are numbered 1 to the count given (a
+/// "slot" here is any monitor's number). Window's thread only.
 class NewPostMarks : public QObject {
     Q_OBJECT
 public:
     using Acknowledge = std::function<void(int slot, const std::vector<Text>& links)>;
 
-    NewPostMarks(std::chrono::milliseconds seenAfter, Acknowledge acknowledge, QObject* parent);
+    NewPostMarks(int monitors, std::chrono::milliseconds seenAfter, Acknowledge acknowledge, QObject* parent);
 
     /// The new posts of one cycle of slot.
     void Add(int slot, std::vector<Text> links);
@@ -42,10 +41,11 @@ private:
     };
     void Schedule();
     void AcknowledgeDue();
+    bool Valid(int slot) const { return slot >= 1 && static_cast<std::size_t>(slot) < m_batches.size(); }
 
     std::chrono::milliseconds m_seenAfter;
     Acknowledge m_acknowledge;
-    std::array<std::deque<Batch>, kSlotCount + 1> m_batches;  // by slot number
+    std::vector<std::deque<Batch>> m_batches;  // by monitor number, 0 unused
     int m_visible = 0;
     QTimer m_timer;
 };

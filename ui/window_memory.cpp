@@ -1,6 +1,9 @@
 #include "ui/window_memory.h"
 
 #include <sstream>
+#include <unordered_map>
+
+#include <QByteArray>
 
 #include "monitor/monitors.h"
 #include "state/state_store.h"
@@ -11,9 +14,20 @@ namespace {
 
 constexpr const char* kKeywordsKey = "keywords";
 constexpr const char* kOfferedKey = "offered";
-constexpr const char* kRunningKey = "running";  // slot numbers, separated by spaces
+constexpr const char* kRunningKey = "running";               // slot numbers, separated by spaces
+constexpr const char* kRunningBoardsKey = "running.boards";  // board keys, separated by spaces
 
-std::string IntervalKey(int slot) { return "interval." + std::to_string(slot); }
+// A user board is kept by its name, which outlasts a change of the settings'
+// order. Percent-encoded: keys stay ASCII and values need no GBK form, so any
+// name comes back as it was.
+std::string BoardKey(const std::string& name) {
+    return QByteArray::fromStdString(name).toPercentEncoding().toStdString();
+}
+
+std::string IntervalKey(const MonitorTarget& target) {
+    if (target.IsUserBoard()) return "interval.board." + BoardKey(target.name);
+    return "interval." + std::to_string(target.number);
+}
 
 }  // namespace
 
@@ -35,12 +49,22 @@ std::vector<int> WindowMemory::Restore(KeywordStore& keywords, Monitors& monitor
     auto inForce = m_store->Choice(kKeywordsKey);
     auto offered = m_store->Choice(kOfferedKey);
     if (inForce || offered) keywords.Restore(offered.value_or(Text{}), inForce.value_or(Text{}));
-    for (int slot = 1; slot <= kSlotCount; ++slot)
-        if (auto interval = m_store->Choice(IntervalKey(slot))) monitors.IntervalBoxOf(slot).SetText(*interval);
-    if (auto slots = m_store->Choice(kRunningKey)) {
-        std::istringstream in(*slots);
+    std::unordered_map<std::string, int> boards;  // by key
+    for (int number = 1; number <= monitors.Count(); ++number) {
+        const MonitorTarget& target = monitors.TargetOf(number);
+        if (target.IsUserBoard()) boards.emplace(BoardKey(target.name), number);
+        if (auto interval = m_store->Choice(IntervalKey(target))) monitors.IntervalBoxOf(number).SetText(*interval);
+    }
+    if (auto numbers = m_store->Choice(kRunningKey)) {
+        std::istringstream in(*numbers);
         for (int slot = 0; in >> slot;)
             if (slot >= 1 && slot <= kSlotCount) running.push_back(slot);
+    }
+    // A board no longer in the settings is passed over.
+    if (auto names = m_store->Choice(kRunningBoardsKey)) {
+        std::istringstream in(*names);
+        for (std::string key; in >> key;)
+            if (auto found = boards.find(key); found != boards.end()) running.push_back(found->second);
     }
     return running;
 }
@@ -53,23 +77,30 @@ void WindowMemory::Watch(KeywordStore& keywords, Monitors& monitors) {
         Save(kKeywordsKey, m_keywords->KeywordText());
         Save(kOfferedKey, m_keywords->AvailableKeywords());
     });
-    for (int slot = 1; slot <= kSlotCount; ++slot) {
-        EditBox& interval = monitors.IntervalBoxOf(slot);
-        m_subscriptions.emplace_back(&interval.changed(), interval.changed().Subscribe([this, slot](const Change&) {
-            Save(IntervalKey(slot), m_monitors->IntervalBoxOf(slot).ReadText());
+    for (int number = 1; number <= monitors.Count(); ++number) {
+        EditBox& interval = monitors.IntervalBoxOf(number);
+        m_subscriptions.emplace_back(&interval.changed(), interval.changed().Subscribe([this, number](const Change&) {
+            Save(IntervalKey(m_monitors->TargetOf(number)), m_monitors->IntervalBoxOf(number).ReadText());
         }));
         // The start radio is ticked exactly while its monitor is meant to run.
-        RadioButton& start = monitors.StartButtonOf(slot);
-        m_subscriptions.emplace_back(&start.changed(), start.changed().Subscribe([this](const Change&) {
-            Text running;
-            for (int number = 1; number <= kSlotCount; ++number) {
-                if (!m_monitors->StartButtonOf(number).IsChecked()) continue;
-                if (!running.empty()) running += ' ';
-                running += std::to_string(number);
-            }
-            Save(kRunningKey, running);
-        }));
+        RadioButton& start = monitors.StartButtonOf(number);
+        m_subscriptions.emplace_back(&start.changed(),
+                                     start.changed().Subscribe([this](const Change&) { SaveRunning(); }));
     }
+}
+
+void WindowMemory::SaveRunning() {
+    Text slotNumbers;
+    Text boards;
+    for (int number = 1; number <= m_monitors->Count(); ++number) {
+        if (!m_monitors->StartButtonOf(number).IsChecked()) continue;
+        const MonitorTarget& target = m_monitors->TargetOf(number);
+        Text& list = target.IsUserBoard() ? boards : slotNumbers;
+        if (!list.empty()) list += ' ';
+        list += target.IsUserBoard() ? BoardKey(target.name) : std::to_string(number);
+    }
+    Save(kRunningKey, slotNumbers);
+    Save(kRunningBoardsKey, boards);
 }
 
 void WindowMemory::Detach() {

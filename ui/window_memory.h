@@ -18,7 +18,8 @@ class Monitors;
 class StateStore;
 
 /// The window's choices kept in the store: the keywords in force and on offer,
-/// each slot's interval box, which monitors run. Restored when the window is
+/// each monitor's interval box, which monitors run. Slots are kept by number,
+/// the user's boards by name; a board gone from the settings is forgotten. Restored when the window is
 /// made; saved as they change, by a writer thread of its own, so neither a
 /// keystroke in an interval box nor a busy store ever holds up the window.
 /// Made, used and destroyed on the window's thread.
@@ -32,7 +33,8 @@ public:
     WindowMemory& operator=(const WindowMemory&) = delete;
 
     /// Fills the keyword texts and interval boxes as they were left; gives the
-    /// slots that were running, which the caller restarts if it wants to.
+    /// numbers of the monitors that were running, which the caller restarts if
+    /// it wants to.
     std::vector<int> Restore(KeywordStore& keywords, Monitors& monitors);
     /// From now on every change of these is saved.
     void Watch(KeywordStore& keywords, Monitors& monitors);
@@ -41,6 +43,7 @@ public:
 
 private:
     void Save(std::string key, Text value);
+    void SaveRunning();
     void Write(std::stop_token stop);
 
     StateStore* m_store;

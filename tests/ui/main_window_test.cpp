@@ -80,13 +80,13 @@ TEST_F(MainWindowTest, PopupMenusAreHiddenWithTheirItemsInOrder) {
     }
 }
 
-TEST_F(MainWindowTest, TabControlHoldsThirteenPagesInOrder) {
+TEST_F(MainWindowTest, TabControlHoldsThirteenPagesInOrderThenTheOverview) {
     TabControl& tabs = window.tabs();
     EXPECT_EQ(tabs.objectName(), U("活动线报"));
     EXPECT_EQ(tabs.geometry(), QRect(-1, 0, 753, 424));
     const QStringList pages = {U("活动线报"),   U("大家谈"),    U("赚品交换"), U("线报屋"),     U("赚客之家"),
                                U("小高教学网"), U("爱Q生活网"), U("线报吧"),   U("情圣娱乐网"), U("寻宝阁"),
-                               U("理财活动"),   U("京东物品"),  U("号码短租")};
+                               U("理财活动"),   U("京东物品"),  U("号码短租"), U("监控总览")};
     ASSERT_EQ(tabs.count(), pages.size());
     for (int i = 0; i < tabs.count(); ++i) {
         EXPECT_EQ(tabs.tabText(i), pages[i]);

@@ -14,6 +14,7 @@
 #include "tests/support/refused_port.h"
 #include "tests/ui/ui_support.h"
 #include "ui/grid_view.h"
+#include "ui/overview_page.h"
 #include "ui/qt_text.h"
 #include "ui/tab_control.h"
 
@@ -184,7 +185,7 @@ TEST_F(NewPostThreadsTest, ClickingTheMessageBringsTheWindowUpOnThatPage) {
     window().monitors().StopAll();
 }
 
-TEST_F(NewPostThreadsTest, ClickingTheMessageOfASlotWithoutAPageBringsUpTheWindowOnly) {
+TEST_F(NewPostThreadsTest, ClickingTheMessageOfASlotWithoutAPageBringsUpTheOverviewOnIt) {
     Open();
     Board hidden(server, "/forum-31-1.html");  // slot 3: its controls lie out of sight
     hidden.Set(ForumPage(Site::ZhuanKeBa, server.base(), 35, 2));
@@ -200,7 +201,9 @@ TEST_F(NewPostThreadsTest, ClickingTheMessageOfASlotWithoutAPageBringsUpTheWindo
     window().close();
     ui->tray.Emit(Tray::kMessageClicked);
     EXPECT_TRUE(window().isVisible());
-    EXPECT_EQ(window().tabs().tabText(window().tabs().currentIndex()), U("大家谈"));
+    EXPECT_EQ(window().tabs().tabText(window().tabs().currentIndex()), U("监控总览"));
+    EXPECT_EQ(window().overview().CurrentMonitor(), 3);
+    EXPECT_EQ(window().VisibleSlot(), 3);
     EXPECT_FALSE(ui->tray.shown);
     window().monitors().StopAll();
 }
