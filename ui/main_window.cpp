@@ -551,7 +551,7 @@ void MainWindow::OnCycleFinished(const CycleReport& report) {
     m_marks->Add(number, std::move(links));
     UpdateStatus();
     if (m_hooks)
-        for (const PostRecord& post : report.newPosts) m_hooks->Push(PostHookJob(report.slot, post));
+        for (const PostRecord& post : report.newPosts) m_hooks->Push(PostHookJob(report.slot, post, report.board));
     if (m_settings.notify) AlertNewPosts(number, report.newPosts);
 }
 
