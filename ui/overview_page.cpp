@@ -39,13 +39,19 @@ void PlaceWidget(QWidget* widget, const char* name, const Place& at) {
     widget->setGeometry(at.left, at.top, at.width, at.height);
 }
 
-bool Warns(const SlotHealth& health) { return health.markupChanged || health.backingOff; }
+// The last cycle read no page at all: the site is down, moved or unreachable.
+bool ReadNothing(const SlotHealth& health) {
+    return health.cycles > 0 && health.pagesRead == 0 && !health.lastFailure.empty();
+}
+
+bool Warns(const SlotHealth& health) { return health.markupChanged || health.backingOff || ReadNothing(health); }
 
 QString StateText(bool running, const SlotHealth& health) {
     if (!running) return QStringLiteral("已停止");
     // The markup change needs the user; backing off passes on its own.
     if (health.markupChanged) return QStringLiteral("页面结构已变");
     if (health.backingOff) return QStringLiteral("退避中");
+    if (ReadNothing(health)) return QStringLiteral("读取失败");
     return QStringLiteral("运行中");
 }
 

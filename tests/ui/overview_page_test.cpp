@@ -48,6 +48,7 @@ const BoardEntry kBoards[] = {
 constexpr int kSlots = kSlotCount;
 constexpr int kJia = kSlots + 1;
 constexpr int kYi = kSlots + 2;
+constexpr int kBing = kSlots + 3;
 
 enum Column { kName, kSite, kState, kInterval, kLastSuccess, kPosts, kNew };
 
@@ -224,20 +225,24 @@ TEST_F(OverviewPageTest, ABoardStartedHereReadsFillsItsRowAndShowsItsPostsBelow)
     EXPECT_EQ(Cell(kJia, kPosts), U("36")) << "the last cycle's figures stay";
 }
 
-TEST_F(OverviewPageTest, TheStateSaysWhenABoardIsRefusedOrItsPagesNoLongerFit) {
+TEST_F(OverviewPageTest, TheStateSaysWhenABoardIsRefusedUnreadableOrItsPagesNoLongerFit) {
     ui = Open();
     SetPage(kBoards[0].path, "<html><body><p>maintenance</p></body></html>");
     {
         std::lock_guard lock(mutex);
         statuses[kBoards[1].path] = 403;
+        statuses[kBoards[2].path] = 500;
     }
     ClickRow(kJia);
     ClickRow(kYi, Qt::ControlModifier);
+    ClickRow(kBing, Qt::ControlModifier);
     ClickButton("总览开始");
     ASSERT_TRUE(CycleDone(kBoards[0].path));
     ASSERT_TRUE(CycleDone(kBoards[1].path));
     EXPECT_EQ(Cell(kJia, kState), U("页面结构已变"));
     EXPECT_EQ(Cell(kYi, kState), U("退避中"));
+    // Running, yet nothing read: not to be mistaken for a quiet board.
+    EXPECT_TRUE(WaitUntil([&] { return Cell(kBing, kState) == U("读取失败"); })) << Cell(kBing, kState).toStdString();
     const QModelIndex state = table().model()->index(kYi - 1, kState);
     EXPECT_TRUE(state.data(Qt::ToolTipRole).toString().contains(U("HTTP 403")))
         << state.data(Qt::ToolTipRole).toString().toStdString();
@@ -247,6 +252,7 @@ TEST_F(OverviewPageTest, TheStateSaysWhenABoardIsRefusedOrItsPagesNoLongerFit) {
     ClickButton("总览停止");
     EXPECT_EQ(Cell(kJia, kState), U("已停止"));
     EXPECT_EQ(Cell(kYi, kState), U("已停止"));
+    EXPECT_EQ(Cell(kBing, kState), U("已停止"));
 }
 
 TEST_F(OverviewPageTest, SlotsStartedAndStoppedHereTickAndUntickTheirRadios) {
@@ -280,7 +286,9 @@ TEST_F(OverviewPageTest, StartAllAndStopAllReachEveryMonitor) {
         SCOPED_TRACE(number);
         EXPECT_TRUE(IsChecked(monitors.StartButtonOf(number)));
         EXPECT_TRUE(monitors.IsRunning(number));
-        EXPECT_EQ(Cell(number, kState), U("运行中"));
+        // The slots' pages are not served: a slot whose first cycle is over already says so.
+        const QString state = Cell(number, kState);
+        EXPECT_TRUE(state == U("运行中") || (number <= kSlots && state == U("读取失败"))) << state.toStdString();
     }
     EXPECT_TRUE(window().StatusTip().contains(U("监控中：12 个"))) << window().StatusTip().toStdString();
     for (const BoardEntry& board : kBoards) EXPECT_TRUE(CycleDone(board.path)) << board.name;
