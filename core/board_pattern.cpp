@@ -246,9 +246,8 @@ Text ReplaceAllMatches(std::string_view text, const BoardPattern& pattern, std::
         return ReplaceLoop(text, chainSearch, [](Text&) {});
     }
     const std::string format(replacement);
-    return ReplaceLoop(text, boostSearch, [&](Text& result) {
-        match.format(std::back_inserter(result), format, boost::format_all);
-    });
+    return ReplaceLoop(text, boostSearch,
+                       [&](Text& result) { match.format(std::back_inserter(result), format, boost::format_all); });
 }
 
 Text ReplaceAllMatches(std::string_view text, std::string_view pattern, std::string_view replacement) {

@@ -454,7 +454,8 @@ const char* LiteralFinder::Find(const char* first, const char* last) const {
         if (m_caseSensitive) {
             while (k < size && candidate[k] == m_literal[k]) ++k;
         } else {
-            while (k < size && static_cast<char>(kFolded[static_cast<unsigned char>(candidate[k])]) == m_literal[k]) ++k;
+            while (k < size && static_cast<char>(kFolded[static_cast<unsigned char>(candidate[k])]) == m_literal[k])
+                ++k;
         }
         if (k == size) return candidate;
         compared += k + 1;

@@ -60,7 +60,7 @@ private:
     bool m_caseSensitive = true;
     std::size_t m_anchor = 0;  // the literal's byte that is scanned for
     unsigned char m_anchorLower = 0;
-    unsigned char m_anchorUpper = 0;  // differs when folding a letter
+    unsigned char m_anchorUpper = 0;    // differs when folding a letter
     std::vector<std::size_t> m_border;  // Knuth-Morris-Pratt table, for texts where the scan stalls
 };
 

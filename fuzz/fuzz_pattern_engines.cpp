@@ -35,12 +35,11 @@ struct Engine {
 
 const std::vector<Engine>& AllEngines() {
     static const std::vector<Engine> engines = [] {
-        std::vector<std::string> patterns = {
-            "<.*?>", "href=", "\"", "]", "a|ab", "[^<]{2,5}?>", "\\d+?\\D",
-            // Literal chains at their edges: a stalled scan, a folded letter
-            // anchor, groups read as text, white space around the author.
-            "<<<<<<y", "a.*?b.*?a", "(x(?:Y)).*?\\]", "z.*?.*?z", "<cite>\\s*\\K.*?(?=\\s*</cite>)",
-            "b \\s*\\K.*?(?=\\s*y\t)"};
+        std::vector<std::string> patterns = {"<.*?>", "href=", "\"", "]", "a|ab", "[^<]{2,5}?>", "\\d+?\\D",
+                                             // Literal chains at their edges: a stalled scan, a folded letter
+                                             // anchor, groups read as text, white space around the author.
+                                             "<<<<<<y", "a.*?bA", "(x(?:Y)).*?\\]", "z.*?.*?z",
+                                             "<cite>\\s*\\K.*?(?=\\s*</cite>)", "b \\s*\\K.*?(?=\\s*y\t)"};
         for (const lumora::PatternEntry& entry : lumora::PatternTable()) {
             if (entry.dialect == lumora::PatternDialect::Board)
                 patterns.push_back(lumora::ExpandBase(entry.builtIn, "http://127.0.0.1:8080"));
@@ -54,8 +53,8 @@ const std::vector<Engine>& AllEngines() {
             // A pattern that needs what only Boost reads has no second engine to compare with.
             if (!engine.linear && !engine.chain) continue;
             engine.boost.imbue(std::locale::classic());
-            engine.boost.assign(pattern, boost::regex::perl | boost::regex::mod_s | boost::regex::no_mod_m |
-                                             boost::regex::icase);
+            engine.boost.assign(
+                pattern, boost::regex::perl | boost::regex::mod_s | boost::regex::no_mod_m | boost::regex::icase);
             engine.compiled = lumora::BoardPattern(pattern);
             built.push_back(std::move(engine));
         }

@@ -252,15 +252,15 @@ TEST(BoardPatternTest, DeletingChainMatchesGivesBoostsReplace) {
         "<>",
         "<\n>",
         std::string("<\0>x", 4),
-        "\xCB<b>",          // a lead byte takes "<" as its trail byte
-        "\xCB<b><i>x",      // ... and the tag after it goes
-        "<\xCB>x>",         // a lead byte inside a tag before its ">"
+        "\xCB<b>",      // a lead byte takes "<" as its trail byte
+        "\xCB<b><i>x",  // ... and the tag after it goes
+        "<\xCB>x>",     // a lead byte inside a tag before its ">"
         "<a title=\"\xBA\xEC\">\xBA\xEC</a>",
-        "\xCB]]\xCB]",      // trail-byte "]"
+        "\xCB]]\xCB]",  // trail-byte "]"
         "[\xE0]\xB7\xD1]",
         "\x94]]\xD1\xF2",
         "href=\"thread-1.html\" HREF=x hReF=",
-        "\xB0href=",        // "h" as a trail byte
+        "\xB0href=",  // "h" as a trail byte
         "\"\"\xCB\"x\"",
         "]\xCB",
         "\xCB",
@@ -285,6 +285,17 @@ TEST(BoardPatternTest, DeletingTagsWhereBoostGivesUpLeavesTheTextAsBefore) {
     const std::string few = "<b>x" + std::string(1000, '<');
     EXPECT_EQ(ReplaceAllMatches(few, "<.*?>", ""), "x" + std::string(1000, '<'));
     EXPECT_EQ(BoostDeleteAll("<.*?>", few), "x" + std::string(1000, '<'));
+}
+
+// The author's pattern is a literal chain now: where Boost gave up on it
+// (its look-ahead's \s* tries each space of a long run again), the match it
+// would have found comes at once.
+TEST(BoardPatternTest, AuthorPatternFindsItsMatchPastLongWhiteSpace) {
+    const BoardPattern author = Pattern("<cite>\\s*\\K.*?(?=\\s*</cite>)");
+    const std::string text = "<cite>\n x" + std::string(20000, ' ') + "y \t</CITE>";
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(author.FindFirst(text, 1), Match(8, 20002));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 }
 
 TEST(BoardPatternTest, PatternThatDoesNotCompile) {
