@@ -105,6 +105,9 @@ void BM_CycleStopMidParse(benchmark::State& state) {
     }
     state.counters["stored_posts"] = static_cast<double>(stored);
 }
-BENCHMARK(BM_CycleStopMidParse)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Each run takes the 20 ms before the stop and the whole page's copy, while
+// the time measured is well under a millisecond: a fixed count of runs, or
+// the library would run it for minutes to fill its minimum time.
+BENCHMARK(BM_CycleStopMidParse)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

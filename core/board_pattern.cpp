@@ -18,10 +18,12 @@ namespace lumora {
 
 namespace detail {
 
-// Boost is the reference engine; RE2 answers first where it reads the
-// pattern alike (same whole match), since its searches cannot run away.
+// Boost is the reference engine. Plain literal searches answer first where
+// they find its whole match (a literal chain), then RE2 where it reads the
+// pattern alike; neither can run away.
 struct CompiledPattern {
     boost::regex regex;
+    std::unique_ptr<LiteralChain> chain;
     std::unique_ptr<LinearPattern> linear;
 };
 
@@ -51,7 +53,8 @@ Compiled CompileUncached(std::string_view pattern, bool caseSensitive) {
     } catch (const std::exception&) {
         return nullptr;
     }
-    compiled->linear = detail::LinearPattern::Make(pattern, caseSensitive);
+    compiled->chain = detail::LiteralChain::Make(pattern, caseSensitive);
+    if (!compiled->chain) compiled->linear = detail::LinearPattern::Make(pattern, caseSensitive);
     return compiled;
 }
 
@@ -96,6 +99,7 @@ PatternCache& Cache() {
 // searches take time linear in the text; Boost's are charged to budget.
 bool Search(const detail::CompiledPattern& compiled, const char* first, const char* last, detail::SearchBudget& budget,
             const char*& matchBegin, const char*& matchEnd) {
+    if (compiled.chain) return compiled.chain->Search(first, last, matchBegin, matchEnd);
     if (compiled.linear) return compiled.linear->Search(first, last, matchBegin, matchEnd);
     return detail::BoundedSearch(compiled.regex, first, last, budget, matchBegin, matchEnd);
 }
@@ -162,36 +166,39 @@ Text MatchedText(const PatternMatch& match, std::string_view text) {
     return Text(text.substr(static_cast<std::size_t>(match.offset), static_cast<std::size_t>(match.length)));
 }
 
-Text ReplaceAllMatches(std::string_view text, const BoardPattern& pattern, std::string_view replacement) {
-    if (!pattern.m_compiled || text.empty()) {
-        return {};
-    }
-    // The text is walked by characters, as Find walks it: a match that begins
-    // on the trail byte of a double-byte character (0x40 and up, so "]" or a
-    // letter) is passed over, and no deletion cuts a character in half.
+namespace {
+
+// Every match that search finds replaced by what appendReplacement appends.
+// search(from, flags, matchBegin, matchEnd) is the next match from from, as
+// Boost finds it with those flags; it may throw when Boost gives up.
+//
+// The text is walked by characters, as Find walks it: a match that begins
+// on the trail byte of a double-byte character (0x40 and up, so "]" or a
+// letter) is passed over, and no deletion cuts a character in half.
+template <class SearchFrom, class AppendReplacement>
+Text ReplaceLoop(std::string_view text, const SearchFrom& search, const AppendReplacement& appendReplacement) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
-    const std::string format(replacement);
     Text result;
     result.reserve(text.size());
     const char* copied = begin;    // everything before this is in result
     const char* boundary = begin;  // a character start, never past the search point
     const char* from = begin;
-    boost::cmatch match;
+    const char* start = nullptr;
+    const char* stop = nullptr;
     try {
         while (from <= end) {
             const auto flags = from == begin ? boost::match_default : boost::match_default | boost::match_prev_avail;
-            if (!boost::regex_search(from, end, match, pattern.m_compiled->regex, flags)) break;
-            const char* const start = match[0].first;
+            if (!search(from, flags, start, stop)) break;
             while (boundary < start) boundary += detail::CharWidthAt(boundary, end);
             if (boundary != start) {
                 from = boundary;  // start is a trail byte: search again from the next character
                 continue;
             }
             result.append(copied, start);
-            match.format(std::back_inserter(result), format, boost::format_all);
-            copied = match[0].second;
-            if (match.length(0) == 0) {
+            appendReplacement(result);
+            copied = stop;
+            if (stop == start) {
                 // An empty match: the character after it is copied, and the search goes on past it.
                 if (start == end) break;
                 const char* const next = start + detail::CharWidthAt(start, end);
@@ -207,6 +214,40 @@ Text ReplaceAllMatches(std::string_view text, const BoardPattern& pattern, std::
     }
     result.append(copied, end);
     return result;
+}
+
+}  // namespace
+
+Text ReplaceAllMatches(std::string_view text, const BoardPattern& pattern, std::string_view replacement) {
+    if (!pattern.m_compiled || text.empty()) {
+        return {};
+    }
+    const detail::CompiledPattern& compiled = *pattern.m_compiled;
+    const char* const end = text.data() + text.size();
+    boost::cmatch match;
+    auto boostSearch = [&](const char* from, boost::match_flag_type flags, const char*& start, const char*& stop) {
+        if (!boost::regex_search(from, end, match, compiled.regex, flags)) return false;
+        start = match[0].first;
+        stop = match[0].second;
+        return true;
+    };
+    // Deleting the matches of a chain of literals and lazy ".*?" (the tag
+    // pattern, "href=", a quote): the chain finds Boost's matches. Boost
+    // gives up on no search that finds one (it reads a few states a byte of
+    // the match), but may on one that finds nothing after the chain's first
+    // literal stands in the text (it tries every place of it to the end), so
+    // that search is Boost's own, and a give-up leaves the text unchanged as before.
+    if (compiled.chain && !compiled.chain->KeepsAfterSpace() && replacement.empty()) {
+        const detail::LiteralChain& chain = *compiled.chain;
+        auto chainSearch = [&](const char* from, boost::match_flag_type flags, const char*& start, const char*& stop) {
+            if (chain.Search(from, end, start, stop)) return true;
+            return chain.HasStart(from, end) && boostSearch(from, flags, start, stop);
+        };
+        return ReplaceLoop(text, chainSearch, [](Text&) {});
+    }
+    const std::string format(replacement);
+    return ReplaceLoop(text, boostSearch,
+                       [&](Text& result) { match.format(std::back_inserter(result), format, boost::format_all); });
 }
 
 Text ReplaceAllMatches(std::string_view text, std::string_view pattern, std::string_view replacement) {

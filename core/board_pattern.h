@@ -32,10 +32,13 @@ struct PatternMatch {
 /// is. A search the engine gives up on (its complexity or memory limit on a
 /// hostile page) is reported as no match; nothing throws.
 ///
-/// Searches are bounded. A pattern both Boost and RE2 read alike (see
-/// detail::HasLinearSyntax; every built-in board pattern is one) is searched
-/// by RE2 in time linear in the text, with Boost's results. Any other pattern
-/// is searched by Boost under a step budget linear in the searched text (for
+/// Searches are bounded. A chain of literals joined by lazy ".*?" (or the
+/// author's shape with \K and a look-ahead; see detail::LiteralChain; every
+/// built-in board pattern but one is one) is searched with plain literal
+/// scans, and a pattern both Boost and RE2 read alike (see
+/// detail::HasLinearSyntax) by RE2, both in time linear in the text, with
+/// the match Boost finds when it does not give up. Any other pattern is
+/// searched by Boost under a step budget linear in the searched text (for
 /// FindAll, the whole text); a search that runs out finds nothing, and FindAll
 /// then ends with the matches before it.
 ///

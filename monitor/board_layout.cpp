@@ -30,9 +30,11 @@ const BoardPattern& BracketPattern() {
     return pattern;
 }
 
-// The first match of field in block, as text of its own.
-Text FieldMatch(const BoardPattern& field, std::string_view block) {
-    return MatchedText(field.FindFirst(block, 1), block);
+// The first match of field in block (empty when none), as MatchedText cuts it.
+std::string_view FieldMatch(const BoardPattern& field, std::string_view block) {
+    const PatternMatch match = field.FindFirst(block, 1);
+    if (!match || match.length <= 0) return {};
+    return block.substr(static_cast<std::size_t>(match.offset), static_cast<std::size_t>(match.length));
 }
 
 Text StrippedField(const BoardPattern& field, std::string_view block) {

@@ -1,10 +1,13 @@
 #include "core/board_pattern.h"
 
 #include <chrono>
+#include <exception>
 #include <locale>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <boost/regex.hpp>
 #include <gtest/gtest.h>
 
 namespace lumora {
@@ -186,6 +189,113 @@ TEST(BoardPatternTest, ReplaceWalksByCharactersAndLeavesTrailBytesAlone) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(ReplaceAllMatches(row.text, row.pattern, row.replacement), row.expected);
     }
+}
+
+// Boost's replace of every match by nothing, walked by characters as
+// ReplaceAllMatches walks it (its code before the literal chains came in);
+// the text unchanged when Boost gives up.
+std::string BoostDeleteAll(const std::string& pattern, std::string_view text) {
+    boost::regex regex;
+    regex.imbue(std::locale::classic());
+    regex.assign(pattern, boost::regex::perl | boost::regex::mod_s | boost::regex::no_mod_m | boost::regex::icase);
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    std::string result;
+    const char* copied = begin;
+    const char* boundary = begin;
+    const char* from = begin;
+    boost::cmatch match;
+    auto width = [&](const char* at) { return (static_cast<unsigned char>(*at) >= 0x80 && at + 1 < end) ? 2 : 1; };
+    try {
+        while (from <= end) {
+            const auto flags = from == begin ? boost::match_default : boost::match_default | boost::match_prev_avail;
+            if (!boost::regex_search(from, end, match, regex, flags)) break;
+            const char* const start = match[0].first;
+            while (boundary < start) boundary += width(boundary);
+            if (boundary != start) {
+                from = boundary;
+                continue;
+            }
+            result.append(copied, start);
+            copied = match[0].second;
+            if (match.length(0) == 0) {
+                if (start == end) break;
+                const char* const next = start + width(start);
+                result.append(start, next);
+                copied = next;
+                from = next;
+            } else {
+                from = copied;
+            }
+        }
+    } catch (const std::exception&) {
+        return std::string(text);
+    }
+    result.append(copied, end);
+    return result;
+}
+
+// The parsers delete tags, "href=", quotes and "]" without Boost (a literal
+// chain finds the matches); the result is Boost's on texts made to trip it.
+TEST(BoardPatternTest, DeletingChainMatchesGivesBoostsReplace) {
+    const std::vector<std::string> texts = {
+        "",
+        "plain",
+        "<b>bold</b> and <i>it</i>",
+        "<B CLASS=\"x\">UP</B>",
+        "a < b > c",
+        "> before < after",
+        "<<a>>",
+        "<a <b> c>",
+        "< unclosed",
+        "<b>x< unclosed",
+        "<>",
+        "<\n>",
+        std::string("<\0>x", 4),
+        "\xCB<b>",      // a lead byte takes "<" as its trail byte
+        "\xCB<b><i>x",  // ... and the tag after it goes
+        "<\xCB>x>",     // a lead byte inside a tag before its ">"
+        "<a title=\"\xBA\xEC\">\xBA\xEC</a>",
+        "\xCB]]\xCB]",  // trail-byte "]"
+        "[\xE0]\xB7\xD1]",
+        "\x94]]\xD1\xF2",
+        "href=\"thread-1.html\" HREF=x hReF=",
+        "\xB0href=",  // "h" as a trail byte
+        "\"\"\xCB\"x\"",
+        "]\xCB",
+        "\xCB",
+        "<a>\xCB",
+    };
+    for (const char* pattern : {"<.*?>", "href=", "\"", "]"}) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(std::string(pattern) + " over " + text);
+            EXPECT_EQ(ReplaceAllMatches(text, pattern, ""), BoostDeleteAll(pattern, text));
+        }
+    }
+}
+
+// A tag that never closes behind thousands of "<": Boost gives up on that
+// search (too many places to try), and the text stays as it was, tags and all.
+TEST(BoardPatternTest, DeletingTagsWhereBoostGivesUpLeavesTheTextAsBefore) {
+    const std::string text = "<b>x" + std::string(20000, '<');
+    const std::string expected = BoostDeleteAll("<.*?>", text);
+    EXPECT_EQ(expected, text);  // the give-up, not "x<<<…"
+    EXPECT_EQ(ReplaceAllMatches(text, "<.*?>", ""), expected);
+    // Fewer, and Boost finds that nothing matches: the tags before go.
+    const std::string few = "<b>x" + std::string(1000, '<');
+    EXPECT_EQ(ReplaceAllMatches(few, "<.*?>", ""), "x" + std::string(1000, '<'));
+    EXPECT_EQ(BoostDeleteAll("<.*?>", few), "x" + std::string(1000, '<'));
+}
+
+// The author's pattern is a literal chain now: where Boost gave up on it
+// (its look-ahead's \s* tries each space of a long run again), the match it
+// would have found comes at once.
+TEST(BoardPatternTest, AuthorPatternFindsItsMatchPastLongWhiteSpace) {
+    const BoardPattern author = Pattern("<cite>\\s*\\K.*?(?=\\s*</cite>)");
+    const std::string text = "<cite>\n x" + std::string(20000, ' ') + "y \t</CITE>";
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(author.FindFirst(text, 1), Match(8, 20002));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 }
 
 TEST(BoardPatternTest, PatternThatDoesNotCompile) {

@@ -3,6 +3,7 @@
 // and fuzz corpus file.
 #include "core/linear_pattern.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <locale>
@@ -82,6 +83,20 @@ std::vector<std::string> Inputs() {
     return inputs;
 }
 
+std::vector<Span> ChainFindAll(const detail::LiteralChain& pattern, std::string_view text) {
+    std::vector<Span> spans;
+    const char* from = text.data();
+    const char* const end = text.data() + text.size();
+    const char* begin = nullptr;
+    const char* stop = nullptr;
+    while (!text.empty() && pattern.Search(from, end, begin, stop)) {
+        spans.emplace_back(begin - text.data(), stop - begin);
+        if (stop == begin || stop == end) break;
+        from = stop;
+    }
+    return spans;
+}
+
 std::vector<std::string> BoardPatterns() {
     std::vector<std::string> patterns = {"<.*?>", "href=", "\"", "]"};
     for (const PatternEntry& entry : PatternTable()) {
@@ -131,6 +146,165 @@ TEST(LinearPatternTest, SameMatchesAsBoostOnEveryFixtureAndCorpusFile) {
         for (const std::string& block : blocks) {
             ASSERT_EQ(LinearFindAll(*linear, block), BoostFindAll(reference, block)) << pattern;
         }
+    }
+}
+
+// Every built-in board pattern is a literal chain but the 线报屋 block (an
+// alternation) and the links under the base address (its dots are any byte),
+// which are RE2's: the other block and field searches need no engine.
+TEST(LinearPatternTest, BuiltInBoardPatternsAreLiteralChains) {
+    for (const std::string& pattern : BoardPatterns()) {
+        if (pattern.find('|') != std::string::npos || pattern.find(kBase) != std::string::npos) {
+            EXPECT_NE(detail::LinearPattern::Make(pattern, false), nullptr) << pattern;
+            continue;
+        }
+        EXPECT_NE(detail::LiteralChain::Make(pattern, false), nullptr) << pattern;
+    }
+}
+
+// The literal chain against Boost, as RE2 is held to it above.
+TEST(LinearPatternTest, LiteralChainFindsWhatBoostFindsOnEveryFixtureAndCorpusFile) {
+    const std::vector<std::string> inputs = Inputs();
+    ASSERT_GT(inputs.size(), 250u);
+    std::vector<std::string> blocks;
+    std::vector<std::string> chained;
+    for (const std::string& pattern : BoardPatterns()) {
+        const auto chain = detail::LiteralChain::Make(pattern, false);
+        if (!chain) continue;
+        chained.push_back(pattern);
+        const boost::regex reference = BoostPattern(pattern);
+        for (const std::string& input : inputs) {
+            const std::vector<Span> spans = BoostFindAll(reference, input);
+            ASSERT_EQ(ChainFindAll(*chain, input), spans) << pattern;
+            if (pattern.find("tbody") != std::string::npos || pattern.find("<article") == 0) {
+                for (const Span& span : spans) blocks.push_back(input.substr(span.first, span.second));
+            }
+        }
+    }
+    ASSERT_GT(blocks.size(), 100u);
+    for (const std::string& pattern : chained) {
+        const auto chain = detail::LiteralChain::Make(pattern, false);
+        const boost::regex reference = BoostPattern(pattern);
+        for (const std::string& block : blocks) {
+            ASSERT_EQ(ChainFindAll(*chain, block), BoostFindAll(reference, block)) << pattern;
+        }
+    }
+}
+
+// Texts at the edges of the chain: literals that overlap, near misses that
+// stall the scan (the table search takes over), folded letters as the byte
+// scanned for, groups, and white space around the author's look-ahead.
+TEST(LinearPatternTest, LiteralChainMatchesBoostOnEdges) {
+    static const char kText[] =
+        "aAbBa ab<<<<<<<<<<Y <<<<<<<y xYz]x]XY] z zz <cite> \t\n x \r\n </CITE> <cite></cite><cite>\x0B"
+        "a b\x0B</cite> <cite>\xA0</cite>\xA0 <CITE>   </cite>\0 b  x y\t b y\t \xCB]<b>\xCB]</b> tbody</tbody>"
+        " abcabcabd abcabd <cite>\xBA\xEC</cite> \"x\" HREF=\"y\" <cite> no end";
+    const std::string whole(kText, sizeof kText - 1);
+    const char* patterns[] = {
+        "a",
+        "ab",
+        "aB.*?a",
+        "a.*?b.*?a",
+        "<<<<<<y",
+        "<<<<<<<<<<y",
+        "(x(?:Y)).*?\\]",
+        "z.*?.*?z",
+        "x\\]",
+        "</tbody>",
+        "abcabd",
+        "b.*?cabd",
+        "<cite>\\s*\\K.*?(?=\\s*</cite>)",
+        "b \\s*\\K.*?(?=\\s*y\t)",
+        "<.*?>",
+        "href=\"(y.*?)\"",
+        "\\<\\>",  // not a chain: Boost's word edges
+    };
+    for (const char* pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        const auto chain = detail::LiteralChain::Make(pattern, false);
+        if (std::string_view(pattern) == "\\<\\>") {
+            EXPECT_EQ(chain, nullptr);
+            continue;
+        }
+        ASSERT_NE(chain, nullptr);
+        const boost::regex reference = BoostPattern(pattern);
+        EXPECT_EQ(ChainFindAll(*chain, whole), BoostFindAll(reference, whole));
+        // From every place, as the parsers search fields from a block's start.
+        for (std::size_t from = 0; from < whole.size(); ++from) {
+            const std::string_view rest = std::string_view(whole).substr(from);
+            ASSERT_EQ(ChainFindAll(*chain, rest), BoostFindAll(reference, rest)) << from;
+        }
+    }
+}
+
+// A long run of near misses: the scan hands over to the table search and
+// still finds Boost's match, in time linear in the text.
+TEST(LinearPatternTest, LiteralChainStaysLinearOnNearMisses) {
+    std::string text(1 << 20, '<');
+    text += "<<<<<<<<y";
+    for (const char* pattern : {"<<<<<<<<y", "<.*?<<<<<<<<y", "y"}) {
+        SCOPED_TRACE(pattern);
+        const auto chain = detail::LiteralChain::Make(pattern, false);
+        ASSERT_NE(chain, nullptr);
+        const auto started = std::chrono::steady_clock::now();
+        const std::vector<Span> spans = ChainFindAll(*chain, text);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        EXPECT_EQ(spans, BoostFindAll(BoostPattern(pattern), text));
+    }
+}
+
+TEST(LinearPatternTest, SyntaxThatIsNoLiteralChainIsLeftToTheOtherEngines) {
+    const char* patterns[] = {
+        "",
+        ".*?a",
+        "a.*?",
+        "a.*b",
+        "a.*?b+",
+        "a|b",
+        "[a]b",
+        "a*",
+        "a+?",
+        "a{2}",
+        "\\da",
+        "\\<a",
+        "a\\>",
+        "\\`a",
+        "a\\'",
+        "(a)*",
+        "(?i)a",
+        "^a",
+        "a$",
+        "a\\s+b",
+        "a\\sb",
+        "a\\s*b",
+        "a\\Kb",
+        "a(?=b)",
+        "a(?!b)",
+        "(?<=a)b",
+        "(a",
+        "a)",
+        "a.b",
+        "a.*?\\K",
+        "\xBA\xEC",
+        "a}",
+        "<cite>\\s*\\K.*?(?=\\s* </cite>)",
+        "<cite>\\s*\\K.*?(?=\\s*</cite>)x",
+        "<cite>\\s*\\K.*(?=\\s*</cite>)",
+    };
+    for (const char* pattern : patterns) {
+        EXPECT_EQ(detail::LiteralChain::Make(pattern, false), nullptr) << pattern;
+    }
+    // Case-sensitive, a high byte is a plain byte to Boost too.
+    EXPECT_NE(detail::LiteralChain::Make("\xBA\xEC", true), nullptr);
+}
+
+TEST(LinearPatternTest, EscapedPunctuationBoostReadsAsAnAssertionStaysWithBoost) {
+    for (const char* pattern : {"\\<a", "a\\>", "\\`a", "a\\'"}) {
+        EXPECT_FALSE(detail::HasLinearSyntax(pattern, false)) << pattern;
+    }
+    // Inside a class they are plain characters to both.
+    for (const char* pattern : {"[\\<]", "[\\>]", "[\\`]", "[\\']"}) {
+        EXPECT_TRUE(detail::HasLinearSyntax(pattern, false)) << pattern;
     }
 }
 
