@@ -259,10 +259,9 @@ int RunWatch(const WatchCommand& watch, const Settings& loaded, std::ostream& ou
     Monitors monitors(AddMonitorControls(form, settings), settings, keywords, std::move(options));
     monitors.SetUpMonitorGrids();
     for (int number : numbers) {
-        // A board keeps the settings' interval unless the command line gives one.
-        const MonitorTarget& target = monitors.TargetOf(number);
-        SetText(monitors.IntervalBoxOf(number),
-                target.IsUserBoard() && !watch.interval ? target.defaultInterval : boxText);
+        // A board's box holds the settings' interval; the command line's replaces it.
+        if (watch.interval || !monitors.TargetOf(number).IsUserBoard())
+            SetText(monitors.IntervalBoxOf(number), boxText);
         SetChecked(monitors.StartButtonOf(number), true);
         monitors.StartMonitor(number);
     }

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <exception>
 #include <iterator>
-#include <locale>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +21,7 @@
 #include "core/linear_pattern.h"
 #include "core/site_patterns.h"
 #include "core/text.h"
+#include "tests/support/boost_reference.h"
 
 namespace {
 
@@ -52,56 +52,13 @@ const std::vector<Engine>& AllEngines() {
             engine.chain = lumora::detail::LiteralChain::Make(pattern, false);
             // A pattern that needs what only Boost reads has no second engine to compare with.
             if (!engine.linear && !engine.chain) continue;
-            engine.boost.imbue(std::locale::classic());
-            engine.boost.assign(
-                pattern, boost::regex::perl | boost::regex::mod_s | boost::regex::no_mod_m | boost::regex::icase);
+            engine.boost = lumora::test::BoostReference(pattern);
             engine.compiled = lumora::BoardPattern(pattern);
             built.push_back(std::move(engine));
         }
         return built;
     }();
     return engines;
-}
-
-// Boost's replace of every match by nothing, walked by characters as
-// ReplaceAllMatches walks it; nothing when Boost gives up (the text then
-// stays as it is).
-std::optional<std::string> BoostDeleteAll(const boost::regex& regex, std::string_view text) {
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    std::string result;
-    const char* copied = begin;
-    const char* boundary = begin;
-    const char* from = begin;
-    boost::cmatch match;
-    auto width = [&](const char* at) { return (static_cast<unsigned char>(*at) >= 0x80 && at + 1 < end) ? 2 : 1; };
-    try {
-        while (from <= end) {
-            const auto flags = from == begin ? boost::match_default : boost::match_default | boost::match_prev_avail;
-            if (!boost::regex_search(from, end, match, regex, flags)) break;
-            const char* const start = match[0].first;
-            while (boundary < start) boundary += width(boundary);
-            if (boundary != start) {
-                from = boundary;
-                continue;
-            }
-            result.append(copied, start);
-            copied = match[0].second;
-            if (match.length(0) == 0) {
-                if (start == end) break;
-                const char* const next = start + width(start);
-                result.append(start, next);
-                copied = next;
-                from = next;
-            } else {
-                from = copied;
-            }
-        }
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    result.append(copied, end);
-    return result;
 }
 
 // One fast engine's search against Boost's over the whole text.
@@ -138,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (engine.linear) CompareFindAll(engine, text, *engine.linear);
     if (engine.chain) CompareFindAll(engine, text, *engine.chain);
     if (!text.empty()) {
-        const std::optional<std::string> expected = BoostDeleteAll(engine.boost, text);
+        const std::optional<std::string> expected = lumora::test::BoostDeleteAll(engine.boost, text);
         const lumora::Text deleted = lumora::ReplaceAllMatches(text, engine.compiled, "");
         if (deleted != (expected ? *expected : std::string(text))) __builtin_trap();
     }

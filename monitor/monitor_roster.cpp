@@ -9,13 +9,11 @@ std::optional<MonitorTarget> TargetOf(const Settings& settings, int number) {
     target.number = number;
     if (const SlotDescriptor* slot = FindSlot(number)) {
         target.slot = number;
-        target.slotDescriptor = slot;
         target.board = FindBoardSite(slot->site);
         target.base = settings.Base(slot->site);
         target.patterns = &settings.patterns;
         target.name = "\xE7\x9B\x91\xE6\x8E\xA7" + std::to_string(number);  // 监控N
         target.defaultAddress = DefaultAddress(*slot, settings);
-        target.defaultInterval = kDefaultInterval;
         return target;
     }
     if (number <= kSlotCount || number > MonitorCount(settings)) return std::nullopt;
@@ -27,7 +25,6 @@ std::optional<MonitorTarget> TargetOf(const Settings& settings, int number) {
     target.patterns = &user.patterns;
     target.name = user.name;
     target.defaultAddress = user.address;
-    target.defaultInterval = user.interval;
     return target;
 }
 

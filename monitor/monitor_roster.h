@@ -18,15 +18,13 @@ inline int MonitorCount(const Settings& settings) { return kSlotCount + static_c
 /// What one monitor watches and how it reads it.
 struct MonitorTarget {
     int number = 0;
-    int slot = 0;                                    // 1 to 9; 0 for a user board
-    const SlotDescriptor* slotDescriptor = nullptr;  // nullptr for a user board
-    const UserBoard* userBoard = nullptr;            // nullptr for a slot
-    const BoardSite* board = nullptr;                // its layout
-    std::string_view base;                           // "{base}" of its patterns, front of relative links
+    int slot = 0;                          // 1 to 9; 0 for a user board
+    const UserBoard* userBoard = nullptr;  // nullptr for a slot
+    const BoardSite* board = nullptr;      // its layout
+    std::string_view base;                 // "{base}" of its patterns, front of relative links
     const SitePatterns* patterns = nullptr;
     std::string name;  // UTF-8: a board's own name, "监控N" for a slot
     Text defaultAddress;
-    Text defaultInterval;
 
     bool IsUserBoard() const { return userBoard != nullptr; }
 };

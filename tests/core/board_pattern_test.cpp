@@ -1,14 +1,14 @@
 #include "core/board_pattern.h"
 
 #include <chrono>
-#include <exception>
 #include <locale>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <boost/regex.hpp>
 #include <gtest/gtest.h>
+
+#include "support/boost_reference.h"
 
 namespace lumora {
 namespace {
@@ -191,48 +191,10 @@ TEST(BoardPatternTest, ReplaceWalksByCharactersAndLeavesTrailBytesAlone) {
     }
 }
 
-// Boost's replace of every match by nothing, walked by characters as
-// ReplaceAllMatches walks it (its code before the literal chains came in);
-// the text unchanged when Boost gives up.
+// Boost's replace of every match by nothing, as ReplaceAllMatches did it
+// before the literal chains came in: the text unchanged when Boost gives up.
 std::string BoostDeleteAll(const std::string& pattern, std::string_view text) {
-    boost::regex regex;
-    regex.imbue(std::locale::classic());
-    regex.assign(pattern, boost::regex::perl | boost::regex::mod_s | boost::regex::no_mod_m | boost::regex::icase);
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    std::string result;
-    const char* copied = begin;
-    const char* boundary = begin;
-    const char* from = begin;
-    boost::cmatch match;
-    auto width = [&](const char* at) { return (static_cast<unsigned char>(*at) >= 0x80 && at + 1 < end) ? 2 : 1; };
-    try {
-        while (from <= end) {
-            const auto flags = from == begin ? boost::match_default : boost::match_default | boost::match_prev_avail;
-            if (!boost::regex_search(from, end, match, regex, flags)) break;
-            const char* const start = match[0].first;
-            while (boundary < start) boundary += width(boundary);
-            if (boundary != start) {
-                from = boundary;
-                continue;
-            }
-            result.append(copied, start);
-            copied = match[0].second;
-            if (match.length(0) == 0) {
-                if (start == end) break;
-                const char* const next = start + width(start);
-                result.append(start, next);
-                copied = next;
-                from = next;
-            } else {
-                from = copied;
-            }
-        }
-    } catch (const std::exception&) {
-        return std::string(text);
-    }
-    result.append(copied, end);
-    return result;
+    return test::BoostDeleteAll(test::BoostReference(pattern), text).value_or(std::string(text));
 }
 
 // The parsers delete tags, "href=", quotes and "]" without Boost (a literal

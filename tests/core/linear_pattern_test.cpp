@@ -6,7 +6,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <locale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "core/board_pattern.h"
 #include "core/site_patterns.h"
 #include "support/board_pages.h"
+#include "support/boost_reference.h"
 
 namespace lumora {
 namespace {
@@ -24,14 +24,6 @@ namespace {
 using Span = std::pair<long, long>;  // offset, length
 
 const std::string kBase = "http://www.example.com";
-
-// Boost alone, as the board patterns were searched before RE2 came in.
-boost::regex BoostPattern(const std::string& pattern) {
-    boost::regex regex;
-    regex.imbue(std::locale::classic());
-    regex.assign(pattern, boost::regex::perl | boost::regex::mod_s | boost::regex::no_mod_m | boost::regex::icase);
-    return regex;
-}
 
 std::vector<Span> BoostFindAll(const boost::regex& regex, std::string_view text) {
     std::vector<Span> spans;
@@ -46,7 +38,9 @@ std::vector<Span> BoostFindAll(const boost::regex& regex, std::string_view text)
     return spans;
 }
 
-std::vector<Span> LinearFindAll(const detail::LinearPattern& pattern, std::string_view text) {
+// Every match, one after the other, by an engine of Search(from, end, begin, stop).
+template <typename Engine>
+std::vector<Span> EngineFindAll(const Engine& pattern, std::string_view text) {
     std::vector<Span> spans;
     const char* from = text.data();
     const char* const end = text.data() + text.size();
@@ -83,20 +77,6 @@ std::vector<std::string> Inputs() {
     return inputs;
 }
 
-std::vector<Span> ChainFindAll(const detail::LiteralChain& pattern, std::string_view text) {
-    std::vector<Span> spans;
-    const char* from = text.data();
-    const char* const end = text.data() + text.size();
-    const char* begin = nullptr;
-    const char* stop = nullptr;
-    while (!text.empty() && pattern.Search(from, end, begin, stop)) {
-        spans.emplace_back(begin - text.data(), stop - begin);
-        if (stop == begin || stop == end) break;
-        from = stop;
-    }
-    return spans;
-}
-
 std::vector<std::string> BoardPatterns() {
     std::vector<std::string> patterns = {"<.*?>", "href=", "\"", "]"};
     for (const PatternEntry& entry : PatternTable()) {
@@ -126,10 +106,10 @@ TEST(LinearPatternTest, SameMatchesAsBoostOnEveryFixtureAndCorpusFile) {
     for (const std::string& pattern : BoardPatterns()) {
         const auto linear = detail::LinearPattern::Make(pattern, false);
         if (!linear) continue;  // Boost's alone
-        const boost::regex reference = BoostPattern(pattern);
+        const boost::regex reference = test::BoostReference(pattern);
         for (const std::string& input : inputs) {
             const std::vector<Span> spans = BoostFindAll(reference, input);
-            ASSERT_EQ(LinearFindAll(*linear, input), spans) << pattern;
+            ASSERT_EQ(EngineFindAll(*linear, input), spans) << pattern;
             if (pattern.find("tbody") != std::string::npos || pattern.find("<li") == 0 ||
                 pattern.find("<article") == 0) {
                 for (const Span& span : spans) blocks.push_back(input.substr(span.first, span.second));
@@ -142,9 +122,9 @@ TEST(LinearPatternTest, SameMatchesAsBoostOnEveryFixtureAndCorpusFile) {
     for (const std::string& pattern : BoardPatterns()) {
         const auto linear = detail::LinearPattern::Make(pattern, false);
         if (!linear) continue;
-        const boost::regex reference = BoostPattern(pattern);
+        const boost::regex reference = test::BoostReference(pattern);
         for (const std::string& block : blocks) {
-            ASSERT_EQ(LinearFindAll(*linear, block), BoostFindAll(reference, block)) << pattern;
+            ASSERT_EQ(EngineFindAll(*linear, block), BoostFindAll(reference, block)) << pattern;
         }
     }
 }
@@ -172,10 +152,10 @@ TEST(LinearPatternTest, LiteralChainFindsWhatBoostFindsOnEveryFixtureAndCorpusFi
         const auto chain = detail::LiteralChain::Make(pattern, false);
         if (!chain) continue;
         chained.push_back(pattern);
-        const boost::regex reference = BoostPattern(pattern);
+        const boost::regex reference = test::BoostReference(pattern);
         for (const std::string& input : inputs) {
             const std::vector<Span> spans = BoostFindAll(reference, input);
-            ASSERT_EQ(ChainFindAll(*chain, input), spans) << pattern;
+            ASSERT_EQ(EngineFindAll(*chain, input), spans) << pattern;
             if (pattern.find("tbody") != std::string::npos || pattern.find("<article") == 0) {
                 for (const Span& span : spans) blocks.push_back(input.substr(span.first, span.second));
             }
@@ -184,9 +164,9 @@ TEST(LinearPatternTest, LiteralChainFindsWhatBoostFindsOnEveryFixtureAndCorpusFi
     ASSERT_GT(blocks.size(), 100u);
     for (const std::string& pattern : chained) {
         const auto chain = detail::LiteralChain::Make(pattern, false);
-        const boost::regex reference = BoostPattern(pattern);
+        const boost::regex reference = test::BoostReference(pattern);
         for (const std::string& block : blocks) {
-            ASSERT_EQ(ChainFindAll(*chain, block), BoostFindAll(reference, block)) << pattern;
+            ASSERT_EQ(EngineFindAll(*chain, block), BoostFindAll(reference, block)) << pattern;
         }
     }
 }
@@ -227,12 +207,12 @@ TEST(LinearPatternTest, LiteralChainMatchesBoostOnEdges) {
             continue;
         }
         ASSERT_NE(chain, nullptr);
-        const boost::regex reference = BoostPattern(pattern);
-        EXPECT_EQ(ChainFindAll(*chain, whole), BoostFindAll(reference, whole));
+        const boost::regex reference = test::BoostReference(pattern);
+        EXPECT_EQ(EngineFindAll(*chain, whole), BoostFindAll(reference, whole));
         // From every place, as the parsers search fields from a block's start.
         for (std::size_t from = 0; from < whole.size(); ++from) {
             const std::string_view rest = std::string_view(whole).substr(from);
-            ASSERT_EQ(ChainFindAll(*chain, rest), BoostFindAll(reference, rest)) << from;
+            ASSERT_EQ(EngineFindAll(*chain, rest), BoostFindAll(reference, rest)) << from;
         }
     }
 }
@@ -247,9 +227,9 @@ TEST(LinearPatternTest, LiteralChainStaysLinearOnNearMisses) {
         const auto chain = detail::LiteralChain::Make(pattern, false);
         ASSERT_NE(chain, nullptr);
         const auto started = std::chrono::steady_clock::now();
-        const std::vector<Span> spans = ChainFindAll(*chain, text);
+        const std::vector<Span> spans = EngineFindAll(*chain, text);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-        EXPECT_EQ(spans, BoostFindAll(BoostPattern(pattern), text));
+        EXPECT_EQ(spans, BoostFindAll(test::BoostReference(pattern), text));
     }
 }
 
@@ -326,7 +306,7 @@ TEST(LinearPatternTest, SameMatchesAsBoostOnSyntaxEdges) {
         SCOPED_TRACE(pattern);
         const auto linear = detail::LinearPattern::Make(pattern, false);
         ASSERT_NE(linear, nullptr);
-        EXPECT_EQ(LinearFindAll(*linear, whole), BoostFindAll(BoostPattern(pattern), whole));
+        EXPECT_EQ(EngineFindAll(*linear, whole), BoostFindAll(test::BoostReference(pattern), whole));
     }
 }
 
